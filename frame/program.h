@@ -1,0 +1,20 @@
+// One run of the program: the console and host it works through and all of its
+// state. Every routine takes it, so a test can build a fresh one, run a routine
+// and look at the result.
+#pragma once
+
+#include "browser/browser_state.h"
+#include "frame/console.h"
+#include "frame/host.h"
+#include "frame/session.h"
+
+namespace filedesk {
+
+struct Program {
+  Console& con;
+  Host& host;
+  Session session;
+  BrowserState browser;
+};
+
+}  // namespace filedesk

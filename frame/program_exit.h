@@ -1,0 +1,25 @@
+// Ending the process. Every way out unwinds to main() as a ProgramExit, so the
+// terminal is given back on every path and tests can observe the exit.
+#pragma once
+
+#include <string>
+
+namespace filedesk {
+
+struct ProgramExit {
+  int code = 0;
+  // Code page 437 text that the operator must still read once the full-screen
+  // view is gone (the disk-error message, the caret and C after Ctrl-Break).
+  std::string farewell;
+};
+
+// Exit codes of the host (the board reads them).
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitNoResults = 1;
+inline constexpr int kExitBreak = 255;
+
+[[noreturn]] inline void QuitProgram(int code, std::string farewell = {}) {
+  throw ProgramExit{code, std::move(farewell)};
+}
+
+}  // namespace filedesk

@@ -1,0 +1,37 @@
+// What a run carries from start to end: the run mode, the exchange file and the
+// viewer command read from it, and the browser's results, the flag list.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "frame/cell_image.h"
+
+namespace filedesk {
+
+enum RunMode : std::int16_t {
+  ModeNone = 0,
+  ModeView = 1,
+  ModeDownload = 2,
+  ModeUpload = 3,
+};
+
+inline constexpr int kMaxFlags = 40;
+
+struct Session {
+  RunMode Mode = ModeNone;
+  std::string ExchangeFile;
+  std::string ViewerCommand;
+
+  // Full paths of the flagged files in positions 0 to FlagCount - 1, in the order
+  // they were flagged; every later position holds the empty text.
+  std::array<std::string, kMaxFlags> FlagList;
+  int FlagCount = 0;
+  std::int64_t FlagBytes = 0;
+
+  // The title picture in mode S; the screen save area of the viewer otherwise.
+  CellImage TitleScreen;
+};
+
+}  // namespace filedesk
