@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "frame/cell_image.h"
+#include "frame/idle_wait.h"
 #include "frame/io_error.h"
 #include "frame/terminal.h"
 
@@ -16,13 +17,6 @@ namespace filedesk {
 // The console attribute a terminal starts with: it cannot report the attribute
 // under its cursor, so light grey on black.
 inline constexpr std::uint8_t kStartAttr = 0x07;
-
-// Lets a disk service that paces itself (the clock) wait on the console's terminal.
-class IdleWait {
- public:
-  virtual ~IdleWait() = default;
-  virtual void WaitQuantum() = 0;
-};
 
 class Console final : public IdleWait {
  public:
