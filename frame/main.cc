@@ -1,1 +1,69 @@
-int main() { return 0; }
+// filedesk: a sysop's file desk for a bulletin board. The board starts it with a
+// mode letter and an exchange file; the choice or the flagged paths go back into
+// the exchange file.
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "frame/console.h"
+#include "frame/curses_terminal.h"
+#include "frame/linux_host.h"
+#include "frame/program.h"
+#include "frame/signal_watcher.h"
+#include "frame/startup.h"
+
+namespace {
+
+std::string WorkingDirectory() {
+  std::vector<char> buffer(4096);
+  while (!getcwd(buffer.data(), buffer.size())) {
+    if (errno != ERANGE) return "/";
+    buffer.resize(buffer.size() * 2);
+  }
+  return buffer.data();
+}
+
+void WriteAll(int fd, const std::string& text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace filedesk;
+  const std::vector<std::string> params(argv + 1, argv + argc);
+  if (const auto info = InfoText(params)) {
+    std::fputs(info->c_str(), stdout);
+    return kExitOk;
+  }
+
+  SignalWatcher signals;
+  CursesTerminal terminal(signals);
+  IoError io_error;
+  Console con(terminal, io_error);
+  HostOptions options{DriveMap::FromEnvironment(), WorkingDirectory(), &con,
+                      [&signals] { return signals.TerminateRequested(); }};
+  LinuxHost host(std::move(options), io_error);
+  Program program{con, host, {}, {}};
+
+  ProgramExit exit;
+  try {
+    exit = RunProgram(program, params);
+  } catch (const std::exception& e) {
+    exit = ProgramExit{kExitNoResults, {}, std::string("filedesk: ") + e.what()};
+  }
+  terminal.Shutdown(exit.farewell);
+  WriteAll(STDOUT_FILENO, host.TakeDeferredStdout());
+  if (!exit.error.empty()) WriteAll(STDERR_FILENO, exit.error + "\n");
+  return exit.code;
+}

@@ -11,6 +11,8 @@ struct ProgramExit {
   // Code page 437 text that the operator must still read once the full-screen
   // view is gone (the disk-error message, the caret and C after Ctrl-Break).
   std::string farewell;
+  // One line for standard error, when the run could not do its job.
+  std::string error;
 };
 
 // Exit codes of the host (the board reads them).
@@ -19,7 +21,11 @@ inline constexpr int kExitNoResults = 1;
 inline constexpr int kExitBreak = 255;
 
 [[noreturn]] inline void QuitProgram(int code, std::string farewell = {}) {
-  throw ProgramExit{code, std::move(farewell)};
+  throw ProgramExit{code, std::move(farewell), {}};
+}
+
+[[noreturn]] inline void QuitWithError(int code, std::string error) {
+  throw ProgramExit{code, {}, std::move(error)};
 }
 
 }  // namespace filedesk

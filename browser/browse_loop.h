@@ -1,0 +1,21 @@
+// The file browser: three nested loops driven by Redraw and Rescan. Every outer
+// pass reads the directory and draws the whole screen, every middle pass draws
+// the counters and the grid, every inner pass waits for one key byte and runs it
+// through the key table.
+#pragma once
+
+#include <cstdint>
+
+#include "frame/program.h"
+
+namespace filedesk {
+
+inline constexpr std::uint8_t kEscKey = 27;
+
+// Returns when Esc has been read.
+void BrowseLoop(Program& p);
+void RescanPass(Program& p);
+// Runs the key byte in Key through the key table.
+void RunKeyTable(Program& p);
+
+}  // namespace filedesk

@@ -1,0 +1,153 @@
+#include "browser/dir_change.h"
+
+#include <algorithm>
+#include <string>
+
+#include "browser/browse_loop.h"
+#include "browser/dir_table.h"
+#include "browser/screen_frame.h"
+#include "frame/disk_error.h"
+
+namespace filedesk {
+
+namespace {
+
+constexpr std::uint8_t kLeftKey = 0x4B;
+constexpr std::uint8_t kRightKey = 0x4D;
+constexpr std::uint8_t kEnterKey = 13;
+// The box around a letter begins two columns before it and is five wide.
+constexpr int kBoxReach = 2;
+
+void AskForRescan(BrowserState& b) {
+  b.Redraw = true;
+  b.Rescan = true;
+}
+
+std::string DriveRoot(char drive) { return std::string(1, drive) + ":\\"; }
+
+// The ".." entry, and only it: a host name may begin with two dots as well.
+bool IsParentEntry(const BrowserState& b, const std::string& name) {
+  return name == ".." + b.PadTable[2];
+}
+
+}  // namespace
+
+void EnterDirectory(Program& p) {
+  BrowserState& b = p.browser;
+  const std::string& name = b.Table.Names[b.CursorEntry()];
+  const std::uint8_t attr = b.Table.Attrs[b.CursorEntry()];
+  if (name.compare(0, 2, ". ") == 0) return;
+  if (name.compare(0, 3, DriveRoot(b.Drive)) == 0) {
+    p.host.ChangeDir(DriveRoot(b.Drive));
+  } else if (IsParentEntry(b, name)) {
+    p.host.ChangeDir("..");
+  } else if (IsDirectory(attr)) {
+    p.host.ChangeDir(name);  // the pad blanks do not count
+  } else {
+    return;
+  }
+  AskForRescan(b);
+}
+
+int DriveRowLeftEdge(int max_drive) {
+  return std::max(1 + kBoxReach, (75 - 3 * max_drive) / 2);
+}
+
+namespace {
+
+// Dots run on after the text, one per drive probed, from D until the first
+// drive that does not answer.
+void ProbeDrives(Program& p) {
+  BrowserState& b = p.browser;
+  p.con.GotoCell(1, 6);
+  p.con.SetFg(2);
+  p.con.PutText("SCANNiNG DRiVES...");
+  b.MaxDrive = 3;
+  std::int64_t size = 0;
+  do {
+    p.con.PutChar('.');
+    p.con.PauseMs(250);
+    ++b.MaxDrive;
+    size = p.host.DriveSize(b.MaxDrive);
+  } while (size >= 0);
+  b.MaxDrive -= 2;
+}
+
+void DrawDriveLetters(Program& p, int left) {
+  p.con.GotoCell(1, 6);
+  p.con.SetFg(2);
+  p.con.PutText(std::string(12, ' ') + "SELECT DRiVE WiTH <CURS0R LEFT/RiGHT> AND <ENTER>");
+  for (int i = 0; i <= p.browser.MaxDrive; ++i) {
+    p.con.GotoCell(left + 3 * i, 9);
+    p.con.SetFg(3);
+    p.con.PutChar(static_cast<std::uint8_t>('A' + i));
+  }
+}
+
+void DrawBox(Console& con, int x, char letter) {
+  con.GotoCell(x, 8);
+  con.SetFg(3);
+  con.PutText("\xDE\xDF\xDF\xDF\xDD");
+  con.GotoCell(x, 9);
+  con.SetFg(3);
+  con.PutText("\xDE ");
+  con.SetFg(15);
+  con.PutChar(static_cast<std::uint8_t>(letter));
+  con.SetFg(3);
+  con.PutText(" \xDD");
+  con.GotoCell(x, 10);
+  con.SetFg(3);
+  con.PutText("\xDE\xDC\xDC\xDC\xDD");
+}
+
+void EraseBox(Console& con, int x, char letter) {
+  con.GotoCell(x, 8);
+  con.SetFg(3);
+  con.PutText("     ");
+  con.GotoCell(x, 9);
+  con.PutText("  ");
+  con.PutChar(static_cast<std::uint8_t>(letter));
+  con.PutText("  ");
+  con.GotoCell(x, 10);
+  con.PutText("     ");
+}
+
+// Moves the box with Left and Right until Enter or Esc; returns the drive index.
+int SelectDrive(Program& p, int left) {
+  BrowserState& b = p.browser;
+  int selection = 0;
+  for (;;) {
+    const int x = left + 3 * selection - kBoxReach;
+    const char letter = static_cast<char>('A' + selection);
+    DrawBox(p.con, x, letter);
+    b.Key = p.con.GetKey();
+    EraseBox(p.con, x, letter);
+    if (b.Key == kLeftKey) selection = std::max(0, selection - 1);
+    if (b.Key == kRightKey) selection = std::min(b.MaxDrive, selection + 1);
+    if (b.Key == kEscKey || b.Key == kEnterKey) return selection;
+  }
+}
+
+}  // namespace
+
+void DriveSelect(Program& p) {
+  BrowserState& b = p.browser;
+  b.SavedDrive = b.Drive;
+  ClearWorkArea(p);
+  ProbeDrives(p);
+  ClearWorkArea(p);
+  const int left = DriveRowLeftEdge(b.MaxDrive);
+  DrawDriveLetters(p, left);
+  const int selection = SelectDrive(p, left);
+  if (b.Key == kEnterKey) {
+    b.Drive = static_cast<char>('A' + selection);
+    p.host.ChangeDir(DriveRoot(b.Drive));
+    if (p.host.TakeIoError() != 0) DiskErrorHalt(p);
+  } else {
+    p.host.ChangeDir(DriveRoot(b.SavedDrive) + b.CurDir);
+  }
+  b.Key = 0;  // the dialog's own Esc must not end the browser
+  AskForRescan(b);
+}
+
+}  // namespace filedesk

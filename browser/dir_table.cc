@@ -1,0 +1,69 @@
+#include "browser/dir_table.h"
+
+#include "frame/disk_error.h"
+
+namespace filedesk {
+
+namespace {
+constexpr int kNameWidth = 13;
+}  // namespace
+
+void FillPadTable(BrowserState& b) {
+  for (int n = 1; n <= kNameWidth; ++n) b.PadTable[n] = std::string(kNameWidth - n, ' ');
+}
+
+std::string PaddedName(const BrowserState& b, std::string_view name) {
+  std::string padded(name);
+  padded += name.size() < kNameWidth ? b.PadTable[name.size()] : std::string(" ");
+  return padded;
+}
+
+std::string RootEntryName(char drive) { return std::string(1, drive) + ":\\" + std::string(10, ' '); }
+
+std::string FlagPath(const BrowserState& b, std::string_view name) {
+  std::string path = std::string(1, b.Drive) + ":" + b.CurDir + "\\" + std::string(name);
+  if (path[2] != '\\') path = std::string(1, b.Drive) + ":\\" + b.CurDir + "\\" + std::string(name);
+  return path;
+}
+
+void ReadCurrentDir(Program& p) {
+  BrowserState& b = p.browser;
+  b.CurDir = p.host.GetCurrentDir();
+  if (p.host.TakeIoError() != 0) DiskErrorHalt(p);
+  b.Drive = b.CurDir[0];
+  b.CurDir = b.CurDir.substr(3);
+}
+
+namespace {
+
+bool IsFlagged(const Session& session, const std::string& path) {
+  for (int i = 0; i < session.FlagCount; ++i)
+    if (session.FlagList[i] == path) return true;
+  return false;
+}
+
+}  // namespace
+
+void ScanDirectory(Program& p) {
+  BrowserState& b = p.browser;
+  DirTable& t = b.Table;
+  p.host.ChangeDir(std::string(1, b.Drive) + ":\\" + b.CurDir);
+  t.Clear();
+  t.Names[1] = RootEntryName(b.Drive);
+  t.Attrs[1] = kAttrDirectory;
+  t.EntryEnd = 2;
+  ScanEntry entry;
+  for (int status = p.host.ScanFirst("*.*", kScanMask, entry); status == kScanOk;
+       status = p.host.ScanNext(entry)) {
+    const int e = t.EntryEnd;
+    t.Reserve(e + 1);  // room for the end marker behind it
+    t.Names[e] = PaddedName(b, entry.name);
+    t.Sizes[e] = entry.size;
+    if (p.session.FlagCount > 0 && IsFlagged(p.session, FlagPath(b, t.Names[e]))) t.Marks[e] = 1;
+    t.Attrs[e] = entry.attr;
+    ++t.EntryEnd;
+  }
+  t.Names[t.EntryEnd] = kEndMarker;
+}
+
+}  // namespace filedesk

@@ -1,0 +1,35 @@
+// The directory table: the current drive and directory read back, the
+// directory scanned into padded names, attributes, marks and sizes, and the rule
+// that turns a listed name into the full path kept in the flag list.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "frame/program.h"
+
+namespace filedesk {
+
+// Names the slot after the last entry.
+inline constexpr std::string_view kEndMarker = "\xFF\xFE";
+// What the scan asks for: read-only, hidden, directory and archive entries.
+inline constexpr std::uint8_t kScanMask = 0x33;
+
+// A directory is an entry whose attribute byte is exactly 0x10; with any other
+// bit as well it counts as a file.
+inline bool IsDirectory(std::uint8_t attr) { return attr == 0x10; }
+
+void FillPadTable(BrowserState& b);
+// The name brought to the width of a grid cell: 13 characters, or for a longer
+// name its whole text and one blank.
+std::string PaddedName(const BrowserState& b, std::string_view name);
+// Drive letter, ":\" and 10 blanks.
+std::string RootEntryName(char drive);
+
+std::string FlagPath(const BrowserState& b, std::string_view name);
+
+void ReadCurrentDir(Program& p);
+void ScanDirectory(Program& p);
+
+}  // namespace filedesk

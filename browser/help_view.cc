@@ -1,0 +1,79 @@
+#include "browser/help_view.h"
+
+#include <array>
+
+#include "browser/screen_frame.h"
+
+namespace filedesk {
+
+namespace {
+
+constexpr std::uint8_t kEnterKey = 13;
+
+std::string Blanks(int n) { return std::string(n, ' '); }
+
+void PutLines(Console& con, int colour, std::initializer_list<std::string> lines) {
+  con.SetFg(colour);
+  for (const std::string& line : lines) con.PutLine(line);
+}
+
+}  // namespace
+
+void ShowHelp(Program& p) {
+  Console& con = p.con;
+  ClearWorkArea(p);
+  con.GotoCell(1, 6);
+  PutLines(con, 13,
+           {Blanks(11) + "DiRECT0RiES ARE WHiTE-C0L0RED , FiLES ARE GRAY-C0L0RED",
+            Blanks(14) + "FLAGGED FiLES ARE iNDiCATED BY A BLiNKiNG C0L0R", ""});
+  PutLines(con, 10,
+           {Blanks(15) + "<CURS0R \x1E/\x1F/\x11/\x10 \xED PAGE \x1E/\x1F \xED H0ME/END> : M0VE",
+            Blanks(22) + "<SPACE> : FLAG 0R UNFLAG A FiLE",
+            Blanks(22) + "<ENTER> :    J0iN DiRECT0RY",
+            Blanks(22) + "<  D  > :     SELECT DRiVE",
+            Blanks(22) + "<  V  > :       ViEW FiLE",
+            Blanks(22) + "< ESC > :       FiNiSHED!", ""});
+  PutLines(con, 9,
+           {Blanks(6) + "MORVANE-FILEDESK BY QUiLLON & THE LANTERN SYSOPS - MANUAL: README.md", ""});
+  PutLines(con, 7,
+           {Blanks(30) + "GREETiNGS G0 T0:",
+            Blanks(8) + "NiGHTJAR \xFA C0PPERM0TH \xFA THE SALT MiLL BBS \xFA VELVET CARRiER",
+            Blanks(10) + "0AKHEART \xFA PiXEL GRANNY \xFA NULL M0DEM CLUB \xFA SiLVERWiRE", ""});
+  PutLines(con, 133, {Blanks(26) + "PRESS <RETURN> T0 C0NTiNUE"});
+  while (con.GetKey() != kEnterKey) {
+  }
+  p.browser.Redraw = true;
+  p.browser.Rescan = true;
+}
+
+std::string ShellWord(std::string_view name) {
+  std::string word(name);
+  if (!word.empty() && word[0] == '-') word = "./" + word;
+  const bool plain = !word.empty() && word.find_first_not_of(
+                                          "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                          "0123456789._-+,=@%/") == std::string::npos;
+  if (plain) return word;
+  std::string quoted = "'";
+  for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+std::string ViewerTail(std::string_view viewer_command, std::string_view listed_name) {
+  const std::size_t end = listed_name.find_last_not_of(' ');
+  const std::string_view name = listed_name.substr(0, end == std::string_view::npos ? 0 : end + 1);
+  const std::string_view pad = listed_name.substr(name.size());
+  return "/C " + std::string(viewer_command) + " " + ShellWord(name) + std::string(pad);
+}
+
+void ViewEntry(Program& p) {
+  p.con.SaveScreen(p.session.TitleScreen);
+  p.con.HandOverTerminal();  // the child gets the terminal in its normal mode
+  const std::string tail =
+      ViewerTail(p.session.ViewerCommand, p.browser.Table.Names[p.browser.CursorEntry()]);
+  p.host.RunViaShell(tail);
+  p.con.TakeBackTerminal();
+  p.con.RestoreScreen(p.session.TitleScreen);
+  p.browser.Redraw = true;
+}
+
+}  // namespace filedesk

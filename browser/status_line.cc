@@ -1,0 +1,63 @@
+#include "browser/status_line.h"
+
+#include <cstdint>
+#include <string>
+
+namespace filedesk {
+
+namespace {
+
+// Clock reads until the seconds field differs from the one noted first.
+std::int32_t CountingPass(Host& host) {
+  std::int32_t count = 0;
+  const std::uint16_t noted = host.ClockNow().second;
+  std::uint16_t second = noted;
+  while (second == noted) {
+    second = host.ClockNow().second;
+    ++count;
+  }
+  return count;
+}
+
+}  // namespace
+
+void CalibrateSpeed(Program& p) {
+  p.con.ClearScreen();
+  p.con.PutText("CALCULATiNG ACTUAL SPEED...");
+  p.browser.Threshold = CountingPass(p.host);
+  p.con.PutText("..");
+  p.browser.Threshold = CountingPass(p.host);
+  p.con.PutText("..");
+  // Signed 32-bit arithmetic that wraps instead of overflowing.
+  p.browser.Threshold = static_cast<std::int32_t>(static_cast<std::uint32_t>(p.browser.Threshold) * 3u);
+}
+
+std::string_view ModeTitle(RunMode mode) {
+  switch (mode) {
+    case ModeView: return "   FLAG TEXT/ANSi/RiP F0R ViEWiNG T0 USER";
+    case ModeDownload: return "       FLAG FiLES T0 D0WNL0AD F0R USER   ";
+    case ModeUpload: return "         FLAG FiLES F0R L0CAL UPL0AD     ";
+    default: return "";
+  }
+}
+
+void StatusTick(Program& p) {
+  BrowserState& b = p.browser;
+  ++b.Tick;
+  if (b.Tick <= b.Threshold) return;
+  p.con.GotoCell(1, 1);
+  p.con.SetBg(0);
+  p.con.PutLine(std::string(50, ' '));
+  b.Tick = 0;
+  b.StatusPhase = !b.StatusPhase;
+  p.con.GotoCell(1, 1);
+  if (b.StatusPhase) {
+    p.con.SetFg(13);
+    p.con.PutLine(ModeTitle(p.session.Mode));
+  } else {
+    p.con.SetFg(10);
+    p.con.PutText(kKeyHelp);
+  }
+}
+
+}  // namespace filedesk

@@ -1,0 +1,21 @@
+// The status line in row 1, columns 1 to 50: it alternates between the mode's
+// title and a key help while the browser waits for a key. Its pace is counted in
+// idle polls, calibrated at start against the clock.
+#pragma once
+
+#include <string_view>
+
+#include "frame/program.h"
+
+namespace filedesk {
+
+// Counts clock reads over one second, twice, and sets Threshold to three times
+// the second count.
+void CalibrateSpeed(Program& p);
+// One idle poll: every (Threshold + 1)-th call changes the line.
+void StatusTick(Program& p);
+
+std::string_view ModeTitle(RunMode mode);
+inline constexpr std::string_view kKeyHelp = "  <?> HELP \xEC <SPACE> (UN)FLAG \xEC <ESC> FiNiSHED";
+
+}  // namespace filedesk

@@ -1,0 +1,11 @@
+// The stop with the disk-error message, for a failure found pending.
+#pragma once
+
+#include "frame/program.h"
+
+namespace filedesk {
+
+// Light red on the cleared screen; no results are written, so exit code 1.
+[[noreturn]] void DiskErrorHalt(Program& p);
+
+}  // namespace filedesk

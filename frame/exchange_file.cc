@@ -1,0 +1,58 @@
+#include "frame/exchange_file.h"
+
+#include <array>
+
+#include "frame/program_exit.h"
+
+namespace filedesk {
+
+namespace {
+constexpr int kViewerCommandMax = 255;
+}  // namespace
+
+void ReadViewerCommand(Program& p) {
+  TextFile file = p.host.OpenText(p.session.ExchangeFile);
+  p.session.ViewerCommand = p.host.ReadTextLine(file, kViewerCommandMax);
+  p.host.CloseText(file);
+}
+
+void ClearFlagList(Session& session) {
+  for (std::string& path : session.FlagList) path.clear();
+  session.FlagCount = 0;
+  session.FlagBytes = 0;
+}
+
+std::vector<std::string> BrowserResultLines(const Session& session) {
+  std::vector<std::string> lines(session.FlagList.begin(), session.FlagList.begin() + session.FlagCount);
+  lines.emplace_back("**");
+  if (session.Mode == ModeUpload) lines.push_back(std::to_string(session.FlagBytes));
+  return lines;
+}
+
+std::string MenuKeyword(int item) {
+  static const std::array<const char*, 5> kKeywords = {"**VIEW", "**DL", "**UL", "**EDIT", "**!"};
+  return kKeywords.at(item - 1);
+}
+
+std::string WriteExchangeFile(Program& p, const std::vector<std::string>& lines) {
+  // A failure still pending from earlier (a directory that vanished) has
+  // nothing to do with the results and must not silence them.
+  p.host.TakeIoError();
+  TextFile file = p.host.CreateText(p.session.ExchangeFile);
+  if (p.host.TakeIoError() == 0) {
+    for (const std::string& line : lines) p.host.WriteTextLine(file, line);
+    p.host.CloseText(file);
+    if (p.host.TakeIoError() == 0) return {};
+  }
+  const std::string& name = p.session.ExchangeFile;
+  return "filedesk: cannot write the results to " + (name.empty() ? "standard output" : name) +
+         ": " + p.host.IoErrorText();
+}
+
+void WriteResultsAndQuit(Program& p, const std::vector<std::string>& lines) {
+  const std::string failure = WriteExchangeFile(p, lines);
+  if (!failure.empty()) QuitWithError(kExitNoResults, failure);
+  QuitProgram(kExitOk);
+}
+
+}  // namespace filedesk

@@ -1,0 +1,35 @@
+// The exchange file, the one channel between the board and this program: the
+// viewer command is read from its first line at start; the browser's results or
+// the menu's keyword replace its content at the end. CR LF after every line.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "frame/program.h"
+
+namespace filedesk {
+
+// Reads ViewerCommand from the first line. Nothing is tested here: a file that
+// cannot be read leaves the I/O error pending, and the browser stops at its
+// first screen.
+void ReadViewerCommand(Program& p);
+
+// Every flag list position empty, FlagCount and FlagBytes 0.
+void ClearFlagList(Session& session);
+
+// The browser's results: the flagged paths, "**", and in upload mode the total.
+std::vector<std::string> BrowserResultLines(const Session& session);
+
+// The keyword line of menu item 1 to 5.
+std::string MenuKeyword(int item);
+
+// Replaces the exchange file's content with lines. Returns an empty text, or
+// one line saying why the results could not be written.
+std::string WriteExchangeFile(Program& p, const std::vector<std::string>& lines);
+
+// Writes lines and ends the run: exit code 0, or 1 with the reason on standard
+// error when they could not be written.
+[[noreturn]] void WriteResultsAndQuit(Program& p, const std::vector<std::string>& lines);
+
+}  // namespace filedesk

@@ -1,0 +1,93 @@
+#include "frame/startup.h"
+
+#include "browser/browse_loop.h"
+#include "browser/dir_table.h"
+#include "browser/status_line.h"
+#include "frame/exchange_file.h"
+#include "menu/sysop_menu.h"
+#include "menu/title_picture.h"
+
+namespace filedesk {
+
+namespace {
+
+char ModeLetter(std::string_view mode_word) {
+  if (mode_word.empty()) return '\0';
+  const char c = mode_word[0];
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+}
+
+std::string Param(const std::vector<std::string>& params, std::size_t i) {
+  return i < params.size() ? params[i] : std::string();
+}
+
+[[noreturn]] void RunBrowser(Program& p) {
+  ReadViewerCommand(p);
+  ClearFlagList(p.session);
+  p.browser.Tick = 0;
+  CalibrateSpeed(p);
+  FillPadTable(p.browser);
+  p.browser.Redraw = false;
+  p.browser.ColX = {3, 18, 33, 48, 63};
+  BrowseLoop(p);
+  p.con.ClearScreen();
+  WriteResultsAndQuit(p, BrowserResultLines(p.session));
+}
+
+[[noreturn]] void StartUp(Program& p, const std::vector<std::string>& params) {
+  p.session.TitleScreen = TitlePicture();
+  const std::string mode_word = Param(params, 0);
+  p.session.ExchangeFile = Param(params, 1);
+  p.session.Mode = RunModeOf(mode_word);
+  if (IsSysopMenuWord(mode_word)) SysopMenu(p);
+  if (p.session.Mode == ModeNone) QuitProgram(kExitOk);
+  RunBrowser(p);
+}
+
+}  // namespace
+
+RunMode RunModeOf(std::string_view mode_word) {
+  switch (ModeLetter(mode_word)) {
+    case 'V': return ModeView;
+    case 'D': return ModeDownload;
+    case 'U': return ModeUpload;
+    default: return ModeNone;
+  }
+}
+
+bool IsSysopMenuWord(std::string_view mode_word) { return ModeLetter(mode_word) == 'S'; }
+
+std::optional<std::string> InfoText(const std::vector<std::string>& params) {
+  if (params.empty()) return std::nullopt;
+  if (params[0] == "--version") return std::string("filedesk ") + FILEDESK_VERSION + "\n";
+  if (params[0] != "--help") return std::nullopt;
+  return std::string(
+      "usage: filedesk MODE [EXCHANGEFILE]\n"
+      "\n"
+      "A sysop's file desk for a bulletin board. MODE is one word; its first letter\n"
+      "counts, in either case:\n"
+      "  S  the sysop menu; the chosen action goes to EXCHANGEFILE as one keyword\n"
+      "  V  browse and flag files for viewing\n"
+      "  D  browse and flag files for a download\n"
+      "  U  browse and flag files for a local upload (the total size follows)\n"
+      "Any other word ends at once. The first line of EXCHANGEFILE is the viewer\n"
+      "command; on leaving, the results replace the file's content. Without\n"
+      "EXCHANGEFILE, standard input and standard output are used.\n"
+      "\n"
+      "Drives: FILEDESK_DRIVE_A ... FILEDESK_DRIVE_Z name the host directory of each\n"
+      "drive's root; with none set, drive C is /. COMSPEC names the command\n"
+      "interpreter for the viewer (default /bin/sh).\n"
+      "\n"
+      "Exit codes: 0 done, 1 no results written (disk error, exchange file not\n"
+      "writable), 255 broken off (Ctrl-C, SIGINT, SIGTERM, SIGHUP).\n");
+}
+
+ProgramExit RunProgram(Program& p, const std::vector<std::string>& params) {
+  try {
+    StartUp(p, params);
+  } catch (const ProgramExit& exit) {
+    return exit;
+  }
+}
+
+}  // namespace filedesk
