@@ -130,16 +130,14 @@ void Console::RestoreScreen(const CellImage& image) {
 bool Console::KeyWaiting() {
   CheckBreak();
   Flush();
-  const bool waiting = terminal_.PollKey();
-  CheckBreak();
-  return waiting;
+  return terminal_.PollKey();
 }
 
 std::uint8_t Console::GetKey() {
   CheckBreak();
   Flush();
   const int key = terminal_.ReadKey();
-  CheckBreak();
+  if (key < 0) CheckBreak();  // the break came while waiting
   return static_cast<std::uint8_t>(key);
 }
 

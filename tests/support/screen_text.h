@@ -1,0 +1,47 @@
+// Reading the cell image the way a test states its expectations: a row as the
+// text it shows (UTF-8 glyphs), and its attributes as runs of equal bytes.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "frame/cell_image.h"
+#include "frame/cp437.h"
+
+namespace filedesk::testing {
+
+// The glyphs of columns from..to of a row, as UTF-8.
+inline std::string RowGlyphs(const CellImage& image, int row, int from = 1, int to = kScreenCols) {
+  std::string text;
+  for (int col = from; col <= to; ++col) text += EncodeUtf8(Cp437Glyph(image.Char(col, row)));
+  return text;
+}
+
+// The character bytes of columns from..to of a row.
+inline std::string RowBytes(const CellImage& image, int row, int from = 1, int to = kScreenCols) {
+  return image.RowText(row).substr(from - 1, to - from + 1);
+}
+
+// Attributes of a row as runs "first-last:hex", e.g. "1-50:07 51-78:05 79-80:07".
+inline std::string AttrRuns(const CellImage& image, int row) {
+  std::string runs;
+  int start = 1;
+  for (int col = 2; col <= kScreenCols + 1; ++col) {
+    if (col <= kScreenCols && image.Attr(col, row) == image.Attr(start, row)) continue;
+    char run[24];
+    std::snprintf(run, sizeof run, "%s%d-%d:%02X", runs.empty() ? "" : " ", start, col - 1,
+                  image.Attr(start, row));
+    runs += run;
+    start = col;
+  }
+  return runs;
+}
+
+// A row padded with blanks to 80 columns, to compare whole rows.
+inline std::string Padded(std::string text) {
+  text.resize(kScreenCols, ' ');
+  return text;
+}
+
+}  // namespace filedesk::testing
