@@ -113,6 +113,15 @@ TEST(PtySessionInput, KeysReachTheChild) {
   EXPECT_EQ(session.WaitExit(), 0);
 }
 
+TEST(PtySessionInput, AnswersACursorPositionReport) {
+  // The reply to CSI 6n goes back to the child as a real terminal's would.
+  PtySession session(Shell(
+      R"sh(stty -echo -icanon; printf '\033[5;7H\033[6n'; r=$(head -c 6 | tr '\033' E); )sh"
+      R"sh(printf '\033[1;1Hreply:%s' "$r")sh"));
+  EXPECT_TRUE(session.WaitForRowText(1, "reply:E[5;7R")) << session.ScreenText();
+  EXPECT_EQ(session.WaitExit(), 0);
+}
+
 TEST(PtySessionInput, WaitQuietTellsSteadyOutputFromSilence) {
   PtySession busy(Shell("while :; do printf x; sleep 0.02; done"));
   EXPECT_FALSE(busy.WaitQuiet(std::chrono::milliseconds(1000), std::chrono::milliseconds(2500)));
