@@ -123,15 +123,15 @@ class PtySession {
   // True once no output has arrived for `quiet`.
   bool WaitQuiet(std::chrono::milliseconds quiet, std::chrono::milliseconds timeout = kWaitTimeout);
   // The exit code, or 128 + signal number for a death by signal; nullopt on
-  // timeout. Output is drained into the model until it has been quiet for a
-  // moment after the exit, so the last words land on the screen.
+  // timeout. Once the child is reaped, the master is read until it has
+  // nothing more, so all the child wrote before exiting is on the model.
   std::optional<int> WaitExit(std::chrono::milliseconds timeout = kWaitTimeout);
 
   // The screen model, 1-based. Out-of-range positions throw std::out_of_range.
   int Rows() const { return rows_; }
   int Cols() const { return cols_; }
   Cell At(int col, int row) const;
-  // The glyphs of a row as UTF-8, erased cells as blanks, always Cols() cells.
+  // The glyphs of a row as UTF-8, erased cells as blanks, Cols() columns wide.
   std::string RowText(int row) const;
   // All rows joined by '\n'.
   std::string ScreenText() const;
