@@ -102,7 +102,7 @@ struct Label {
   std::string_view text;
 };
 
-constexpr std::array<Label, 13> kLabels = {{
+constexpr Label kLabels[] = {
     {61, 6, 0x0F, "MORVANE"},
     {68, 6, 0x07, "-FILEDESK"},
     {67, 7, 0x08, "v1.0"},
@@ -117,7 +117,7 @@ constexpr std::array<Label, 13> kLabels = {{
     {63, 19, 0x05, "Nettle Ghost"},
     // The artist's signature, in the hill at the bottom right.
     {74, 23, 0x2A, "lumx"},
-}};
+};
 
 constexpr bool AllRowsFullWidth(const Rows& rows) {
   for (std::string_view row : rows) {
