@@ -33,12 +33,11 @@ void ShowHelp(Program& p) {
             Blanks(22) + "<  D  > :     SELECT DRiVE",
             Blanks(22) + "<  V  > :       ViEW FiLE",
             Blanks(22) + "< ESC > :       FiNiSHED!", ""});
-  PutLines(con, 9,
-           {Blanks(6) + "MORVANE-FILEDESK BY QUiLLON & THE LANTERN SYSOPS - MANUAL: README.md", ""});
+  PutLines(con, 9, {Blanks(12) + "MORVANE-FILEDESK v1.0 BY DR0WSEL \xFA THE MANUAL iS README.md", ""});
   PutLines(con, 7,
-           {Blanks(30) + "GREETiNGS G0 T0:",
-            Blanks(8) + "NiGHTJAR \xFA C0PPERM0TH \xFA THE SALT MiLL BBS \xFA VELVET CARRiER",
-            Blanks(10) + "0AKHEART \xFA PiXEL GRANNY \xFA NULL M0DEM CLUB \xFA SiLVERWiRE", ""});
+           {Blanks(31) + "GREETiNGS G0 T0:",
+            Blanks(11) + "QUiLLMAW \xFA LANTERN M0TH \xFA C0BALT FERRETS \xFA MARR0WLARK",
+            Blanks(15) + "TiNWHiSTLE \xFA THE H0LL0W SiX \xFA NETTLE GH0ST", ""});
   PutLines(con, 133, {Blanks(26) + "PRESS <RETURN> T0 C0NTiNUE"});
   while (con.GetKey() != kEnterKey) {
   }
