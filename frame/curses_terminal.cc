@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <clocale>
 #include <cstring>
@@ -130,6 +131,63 @@ void WriteAll(int fd, std::string_view text) {
   }
 }
 
+// A crash must still give the terminal back. The handlers of the fatal signals
+// can reach only static storage and async-signal-safe calls, so the modes to
+// restore and the bytes that leave the full-screen view are prepared here first.
+struct EmergencyRestore {
+  volatile int fd = -1;
+  struct termios modes {};
+  char reset[256] = {};
+  std::size_t reset_length = 0;
+};
+EmergencyRestore g_emergency;
+
+constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+
+extern "C" void OnFatalSignal(int signo) {
+  if (g_emergency.fd >= 0) {
+    tcsetattr(g_emergency.fd, TCSANOW, &g_emergency.modes);
+    [[maybe_unused]] const auto ignored = write(g_emergency.fd, g_emergency.reset, g_emergency.reset_length);
+  }
+  signal(signo, SIG_DFL);
+  raise(signo);
+}
+
+// A terminfo string without its padding marks ("$<5>"), or nothing.
+std::string TerminfoString(const char* name) {
+  char* value = tigetstr(name);
+  if (value == nullptr || value == reinterpret_cast<char*>(-1)) return {};
+  std::string text;
+  for (const char* c = value; *c; ++c) {
+    if (c[0] == '$' && c[1] == '<') {
+      while (*c && *c != '>') ++c;
+      if (!*c) break;
+      continue;
+    }
+    text += *c;
+  }
+  return text;
+}
+
+// Called with the modes found at start, once the terminal description is known.
+void ArmEmergencyRestore(int fd, const struct termios& found) {
+  const std::string reset = TerminfoString("rmcup") + TerminfoString("sgr0") + TerminfoString("cnorm");
+  if (reset.size() > sizeof g_emergency.reset) return;
+  std::copy(reset.begin(), reset.end(), g_emergency.reset);
+  g_emergency.reset_length = reset.size();
+  g_emergency.modes = found;
+  g_emergency.fd = fd;
+  for (int signo : kFatalSignals) {
+    struct sigaction current {};
+    sigaction(signo, nullptr, &current);
+    if (current.sa_handler != SIG_DFL) continue;  // a sanitizer's own handler stays
+    struct sigaction action {};
+    action.sa_handler = OnFatalSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(signo, &action, nullptr);
+  }
+}
+
 }  // namespace
 
 struct CursesTerminal::State {
@@ -178,6 +236,8 @@ void CursesTerminal::State::Start() {
   in = fdopen(dup(out_fd), "r");
   std::setlocale(LC_ALL, "");
   utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  struct termios found {};
+  tcgetattr(out_fd, &found);
   use_tioctl(TRUE);
   screen = newterm(nullptr, out, in);
   if (!screen) {
@@ -187,6 +247,7 @@ void CursesTerminal::State::Start() {
   }
   set_term(screen);
   started = true;
+  ArmEmergencyRestore(out_fd, found);
   raw();
   noecho();
   nonl();
@@ -406,6 +467,7 @@ void CursesTerminal::Shutdown(std::string_view farewell) {
   State& s = *state_;
   if (s.shut_down) return;
   s.shut_down = true;
+  g_emergency.fd = -1;
   if (s.started) {
     if (s.handed_over) reset_prog_mode();
     curs_set(1);
