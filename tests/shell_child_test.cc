@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -94,7 +95,8 @@ TEST_F(ShellTest, ComspecGetsTheCommandAndRunsInTheShownDirectory) {
   LinuxHost& h = StartInViewDir();
   h.RunViaShell("/C view 'caf\x82 1.txt' --x " + long_tail);
   EXPECT_EQ(Contents(record), "-c\nview 'caf\xC3\xA9 1.txt' --x " + long_tail + "\n" +
-                                  realpath(tree.Path("c/view dir").c_str(), nullptr) + "\n");
+                                  std::filesystem::canonical(tree.Path("c/view dir")).string() +
+                                  "\n");
   EXPECT_EQ(io.code, 0);
 }
 
