@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <optional>
+#include <utility>
 #include <variant>
 
 #include "frame/cp437.h"

@@ -333,6 +333,23 @@ TEST_F(TextFileTest, DevicesAndFifosAreWrittenInPlace) {
   EXPECT_TRUE(S_ISFIFO(ModeOf(fifo)));
 }
 
+// A reader that has gone makes the write fail; it does not end the program.
+TEST_F(TextFileTest, PipeWithoutReaderIsAWriteError) {
+  const std::string fifo = tree.Path("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  TextFile file = host.CreateText(fifo);
+  close(reader);
+  host.WriteTextLine(file, "**");
+  host.CloseText(file);
+  EXPECT_EQ(host.TakeIoError(), 101);
+  EXPECT_EQ(host.IoErrorText(), "Broken pipe");
+  sigset_t pending;
+  sigpending(&pending);
+  EXPECT_FALSE(sigismember(&pending, SIGPIPE));
+}
+
 // Standard input is shared with whoever started the program: only the line and
 // its CR are taken, from a pipe and from a file alike, and it is never closed.
 TEST_F(TextFileTest, StandardInputGivesUpOnlyTheLine) {
