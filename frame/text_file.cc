@@ -36,19 +36,18 @@ bool IsPathError(int errno_value) {
          errno_value == ELOOP;
 }
 
-// A missing file is 2 when its directory is there, 3 when the way to it is not.
-IoFailure OpenFailure(const std::string& path, int errno_value) {
-  if (errno_value == ENOENT) {
-    struct stat st;
-    const std::string dir = DirName(path);
-    const bool dir_there = stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-    return FailureFromErrno(dir_there ? kFileNotFound : kPathNotFound, errno_value);
-  }
+// 3 when the way to the file is wrong, 5 for whatever else stops it.
+IoFailure PathOrAccessFailure(int errno_value) {
   return FailureFromErrno(IsPathError(errno_value) ? kPathNotFound : kAccessDenied, errno_value);
 }
 
-IoFailure CreateFailure(int errno_value) {
-  return FailureFromErrno(IsPathError(errno_value) ? kPathNotFound : kAccessDenied, errno_value);
+// A missing file is 2 when its directory is there, 3 when the way to it is not.
+IoFailure OpenFailure(const std::string& path, int errno_value) {
+  if (errno_value != ENOENT) return PathOrAccessFailure(errno_value);
+  struct stat st;
+  const std::string dir = DirName(path);
+  const bool dir_there = stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return FailureFromErrno(dir_there ? kFileNotFound : kPathNotFound, errno_value);
 }
 
 IoFailure WriteFailure(int errno_value) { return FailureFromErrno(kDiskWriteError, errno_value); }
@@ -218,7 +217,7 @@ IoResult TextWriter::Create(const std::string& host_path) {
     target_ = Target::kStdout;
     return std::nullopt;
   }
-  if (HoldsNul(host_path)) return CreateFailure(ENOENT);
+  if (HoldsNul(host_path)) return PathOrAccessFailure(ENOENT);
   final_path_ = LinkTarget(host_path);
   struct stat st;
   if (stat(final_path_.c_str(), &st) == 0) {
@@ -226,19 +225,19 @@ IoResult TextWriter::Create(const std::string& host_path) {
     // A file the user may not write stays as it is, as it would on any system
     // that writes in place.
     if (faccessat(AT_FDCWD, final_path_.c_str(), W_OK, AT_EACCESS) != 0)
-      return CreateFailure(errno);
+      return PathOrAccessFailure(errno);
     mode_ = st.st_mode & 07777;
   } else if (errno == ENOENT) {
     mode_ = NewFileMode();
   } else {
-    return CreateFailure(errno);
+    return PathOrAccessFailure(errno);
   }
   return MakeTemporary();
 }
 
 IoResult TextWriter::OpenInPlace() {
   fd_ = UniqueFd(open(final_path_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
-  if (!fd_) return CreateFailure(errno);
+  if (!fd_) return PathOrAccessFailure(errno);
   target_ = Target::kInPlace;
   return std::nullopt;
 }
@@ -248,7 +247,7 @@ IoResult TextWriter::OpenInPlace() {
 IoResult TextWriter::MakeTemporary() {
   std::string path = DirName(final_path_) + "/.filedesk-XXXXXX";
   fd_ = UniqueFd(mkostemp(path.data(), O_CLOEXEC));
-  if (!fd_) return CreateFailure(errno);
+  if (!fd_) return PathOrAccessFailure(errno);
   temp_path_ = std::move(path);
   target_ = Target::kReplace;
   return std::nullopt;

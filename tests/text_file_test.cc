@@ -133,7 +133,8 @@ TEST_F(TextFileTest, OpenFailuresHaveTheirCodes) {
 }
 
 TEST_F(TextFileTest, UnreadableFileIsAccessDenied) {
-  tree.SetMode(tree.MakeFile("secret.txt", "x").substr(tree.Root().size() + 1), 0);
+  tree.MakeFile("secret.txt", "x");
+  tree.SetMode("secret.txt", 0);
   const auto report = RunUnprivileged([&] {
     IoError error;
     LinuxHost h(OptionsWithDrives({{'C', tree.Root()}}), error);
