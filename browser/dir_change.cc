@@ -42,7 +42,9 @@ void EnterDirectory(Program& p) {
   } else if (IsParentEntry(b, name)) {
     p.host.ChangeDir("..");
   } else if (IsDirectory(attr)) {
-    p.host.ChangeDir(name);  // the pad blanks do not count
+    // Relative to here, so that a host name such as "a:b" cannot read as a
+    // drive; the pad blanks do not count.
+    p.host.ChangeDir(".\\" + name);
   } else {
     return;
   }

@@ -30,13 +30,13 @@ struct LinuxHost::State {
     reason = std::move(failure.reason);
   }
 
-  // A text file opened by open (TextReader::Open or TextWriter::Create) on the
-  // host's form of name; not open when that fails.
+  // A text file opened by open (TextReader::Open or TextWriter::Create); not
+  // open when that fails. The name is a host path as the command line gave it.
   template <class Kind>
   TextFile MakeFile(std::string_view name, IoResult (Kind::*open)(const std::string&)) {
     auto state = std::make_unique<TextFile::State>();
     Kind& kind = state->file.emplace<Kind>();
-    if (IoResult failure = (kind.*open)(Cp437NameToUtf8(name))) {
+    if (IoResult failure = (kind.*open)(std::string(name))) {
       Fail(std::move(*failure));
       return TextFile();
     }

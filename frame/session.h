@@ -21,7 +21,7 @@ inline constexpr int kMaxFlags = 40;
 
 struct Session {
   RunMode Mode = ModeNone;
-  std::string ExchangeFile;
+  std::string ExchangeFile;  // a host path, as the command line gave it
   std::string ViewerCommand;
 
   // Full paths of the flagged files in positions 0 to FlagCount - 1, in the order

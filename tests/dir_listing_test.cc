@@ -199,9 +199,6 @@ TEST_F(ListingTest, NamesAreListedInCodePage437WhenTheyCanBeShown) {
   EXPECT_EQ(Names(h, kBrowserMask),
             (std::vector<std::string>{"\xEAmega", "caf\x82.txt", "inner blank", long_name}));
 
-  TextFile file = h.OpenText(tree.Path("c") + "/caf\x82.txt");
-  EXPECT_EQ(h.ReadTextLine(file, 255), "coffee");
-  h.CloseText(file);
   h.ChangeDir("\xEAmega");
   EXPECT_EQ(h.GetCurrentDir(), "C:\\\xEAmega");
   EXPECT_EQ(io.code, 0);

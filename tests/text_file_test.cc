@@ -204,10 +204,14 @@ TEST_F(TextFileTest, WritesTheBytesWithCrLf) {
   EXPECT_EQ(Listing(tree.Root()), (std::set<std::string>{"results.txt"}));  // no temporary left
 }
 
-TEST_F(TextFileTest, NamesAreCodePage437) {
+// The exchange file's name comes from the command line: a host path, used as it is.
+TEST_F(TextFileTest, NamesAreHostPathsAsGiven) {
   const std::string path = tree.MakeFile("caf\xC3\xA9.txt", "old\r\n");
-  EXPECT_EQ(WriteLines(tree.Path("caf\x82.txt"), {"new"}), 0);
+  EXPECT_EQ(WriteLines(path, {"new"}), 0);
   EXPECT_EQ(Contents(path), "new\r\n");
+  const std::string not_utf8 = tree.MakeFile("bad\xFF.txt", "old\r\n");
+  EXPECT_EQ(WriteLines(not_utf8, {"new"}), 0);
+  EXPECT_EQ(Contents(not_utf8), "new\r\n");
 }
 
 TEST_F(TextFileTest, ReplacementKeepsThePermissionBits) {
