@@ -72,12 +72,16 @@ std::string EncodeUtf8(char32_t cp) {
   return out;
 }
 
-std::string Cp437ToUtf8(std::string_view text) {
+namespace {
+
+// Bytes for which keep is true stay as they are; the others become their glyphs.
+template <class Keep>
+std::string GlyphsAsUtf8(std::string_view text, Keep keep) {
   std::string out;
   out.reserve(text.size());
   for (char c : text) {
     const auto byte = static_cast<std::uint8_t>(c);
-    if (byte >= 0x20 && byte < 0x7F)
+    if (keep(byte))
       out += c;
     else
       out += EncodeUtf8(kGlyphs[byte]);
@@ -85,17 +89,14 @@ std::string Cp437ToUtf8(std::string_view text) {
   return out;
 }
 
+}  // namespace
+
+std::string Cp437ToUtf8(std::string_view text) {
+  return GlyphsAsUtf8(text, [](std::uint8_t b) { return b >= 0x20 && b < 0x7F; });
+}
+
 std::string Cp437NameToUtf8(std::string_view name) {
-  std::string out;
-  out.reserve(name.size());
-  for (char c : name) {
-    const auto byte = static_cast<std::uint8_t>(c);
-    if (byte < 0x80)
-      out += c;
-    else
-      out += EncodeUtf8(kGlyphs[byte]);
-  }
-  return out;
+  return GlyphsAsUtf8(name, [](std::uint8_t b) { return b < 0x80; });
 }
 
 namespace {
