@@ -64,35 +64,40 @@ DrivePaths::DrivePaths(const DriveMap& map) : roots_(map.roots) {
     while (root.size() > 1 && root.back() == '/') root.pop_back();
 }
 
-// The deepest existing root holding the resolved start_dir becomes current,
-// with the rest of start_dir as its walk. When no root holds it, the first
-// mapped drive is current at its root, even when its directory is missing:
-// every change and scan on it then fails, which is how the operator learns.
+// The current drive at start is the one whose root holds the resolved
+// start_dir, with the rest of start_dir as its walk; when none does, the first
+// mapped drive at its root, even when its directory is missing: every change
+// and scan on it then fails, which is how the operator learns.
 void DrivePaths::Start(const std::string& start_dir) {
-  const std::optional<std::string> start = RealPath(start_dir);
-  int best = -1;
-  std::size_t best_depth = 0;
-  std::string_view best_rest;  // a view into *start
-  for (int d = 0; d < kDrives && start; ++d) {
-    if (roots_[d].empty()) continue;
-    const std::optional<std::string> root = RealPath(roots_[d]);
-    if (!root) continue;
-    const std::optional<std::string_view> rest = Below(*root, *start);
-    if (!rest || (best >= 0 && root->size() <= best_depth)) continue;
-    best = d;
-    best_depth = root->size();
-    best_rest = *rest;
-  }
-  if (best >= 0) {
-    current_ = best;
-    walked_[best] = ShowableWalk(best_rest).value_or(Walk());
-    return;
+  if (const std::optional<std::string> start = RealPath(start_dir)) {
+    if (const std::optional<StartPoint> point = DeepestRootHolding(*start)) {
+      current_ = point->drive;
+      walked_[current_] = ShowableWalk(point->rest).value_or(Walk());
+      return;
+    }
   }
   for (int d = 0; d < kDrives; ++d) {
     if (roots_[d].empty()) continue;
     current_ = d;
     return;
   }
+}
+
+// Of the existing roots holding start (resolved), the deepest, the first in
+// letter order among equals.
+std::optional<DrivePaths::StartPoint> DrivePaths::DeepestRootHolding(std::string_view start) const {
+  std::optional<StartPoint> best;
+  std::size_t best_depth = 0;
+  for (int d = 0; d < kDrives; ++d) {
+    if (roots_[d].empty()) continue;
+    const std::optional<std::string> root = RealPath(roots_[d]);
+    if (!root || (best && root->size() <= best_depth)) continue;
+    if (const std::optional<std::string_view> rest = Below(*root, start)) {
+      best = StartPoint{d, *rest};
+      best_depth = root->size();
+    }
+  }
+  return best;
 }
 
 bool DrivePaths::Exists(int drive) const {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +43,12 @@ class DrivePaths {
 
  private:
   using Walk = std::vector<std::string>;
+  struct StartPoint {
+    int drive;
+    std::string_view rest;  // below the drive's root, '/'-separated
+  };
+
+  std::optional<StartPoint> DeepestRootHolding(std::string_view start) const;
 
   std::string HostPath(int drive, const Walk& walk) const;
   IoResult WalkPath(std::string_view path, Walk& walk) const;

@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <optional>
+#include <utility>
 #include <variant>
 
 #include "frame/cp437.h"
@@ -26,6 +28,32 @@ struct LinuxHost::State {
   void Fail(IoFailure failure) {
     io_error.code = failure.code;
     reason = std::move(failure.reason);
+  }
+
+  // A text file opened by open (TextReader::Open or TextWriter::Create) on the
+  // host's form of name; not open when that fails.
+  template <class Kind>
+  TextFile MakeFile(std::string_view name, IoResult (Kind::*open)(const std::string&)) {
+    auto state = std::make_unique<TextFile::State>();
+    Kind& kind = state->file.emplace<Kind>();
+    if (IoResult failure = (kind.*open)(Cp437NameToUtf8(name))) {
+      Fail(std::move(*failure));
+      return TextFile();
+    }
+    return TextFile(std::move(state));
+  }
+
+  // The reader or writer of file; nothing, with the failure recorded, when the
+  // file is not open or open the other way.
+  template <class Kind>
+  Kind* FileAs(TextFile& file, IoFailure other_way) {
+    if (file.state() == nullptr) {
+      Fail({kFileNotOpen, "file not open"});
+      return nullptr;
+    }
+    Kind* kind = std::get_if<Kind>(&file.state()->file);
+    if (kind == nullptr) Fail(std::move(other_way));
+    return kind;
   }
 
   // The statvfs of drive n's root (0 the current drive, 1 A ...), when it exists.
@@ -101,58 +129,31 @@ void LinuxHost::RunViaShell(std::string_view tail) {
 }
 
 TextFile LinuxHost::OpenText(std::string_view name) {
-  auto state = std::make_unique<TextFile::State>();
-  auto& reader = state->file.emplace<TextReader>();
-  if (IoResult failure = reader.Open(Cp437NameToUtf8(name))) {
-    state_->Fail(std::move(*failure));
-    return TextFile();
-  }
-  return TextFile(std::move(state));
+  return state_->MakeFile(name, &TextReader::Open);
 }
 
 TextFile LinuxHost::CreateText(std::string_view name) {
-  auto state = std::make_unique<TextFile::State>();
-  auto& writer = state->file.emplace<TextWriter>();
-  if (IoResult failure = writer.Create(Cp437NameToUtf8(name))) {
-    state_->Fail(std::move(*failure));
-    return TextFile();
-  }
-  return TextFile(std::move(state));
+  return state_->MakeFile(name, &TextWriter::Create);
 }
 
 // While an error is pending, reads and writes are skipped whole and the file
 // is not touched.
 std::string LinuxHost::ReadTextLine(TextFile& file, int max) {
   if (state_->io_error.Pending()) return {};
-  if (file.state() == nullptr) {
-    state_->Fail({kFileNotOpen, "file not open"});
-    return {};
-  }
-  auto* reader = std::get_if<TextReader>(&file.state()->file);
-  if (reader == nullptr) {
-    state_->Fail({kFileNotOpenForInput, "file not open for input"});
-    return {};
-  }
+  auto* reader = state_->FileAs<TextReader>(file, {kFileNotOpenForInput, "file not open for input"});
   std::string line;
+  if (reader == nullptr) return line;
   if (IoResult failure = reader->ReadLine(max, line)) {
     state_->Fail(std::move(*failure));
-    return {};
+    line.clear();
   }
   return line;
 }
 
 void LinuxHost::WriteTextLine(TextFile& file, std::string_view text) {
   if (state_->io_error.Pending()) return;
-  if (file.state() == nullptr) {
-    state_->Fail({kFileNotOpen, "file not open"});
-    return;
-  }
-  auto* writer = std::get_if<TextWriter>(&file.state()->file);
-  if (writer == nullptr) {
-    state_->Fail({kFileNotOpenForOutput, "file not open for output"});
-    return;
-  }
-  writer->WriteLine(text);
+  auto* writer = state_->FileAs<TextWriter>(file, {kFileNotOpenForOutput, "file not open for output"});
+  if (writer != nullptr) writer->WriteLine(text);
 }
 
 void LinuxHost::CloseText(TextFile& file) {

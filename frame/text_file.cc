@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -75,7 +76,35 @@ mode_t NewFileMode() {
   return 0666 & ~mask;
 }
 
+// While it lives, a write to a pipe nobody reads any more fails with EPIPE
+// instead of ending the process: that is a write error like any other.
+class PipeSignalHeld {
+ public:
+  PipeSignalHeld() {
+    sigemptyset(&pipe_);
+    sigaddset(&pipe_, SIGPIPE);
+    sigprocmask(SIG_BLOCK, &pipe_, &old_mask_);
+    sigset_t pending;
+    sigpending(&pending);
+    was_pending_ = sigismember(&pending, SIGPIPE) == 1;
+  }
+  PipeSignalHeld(const PipeSignalHeld&) = delete;
+  PipeSignalHeld& operator=(const PipeSignalHeld&) = delete;
+  ~PipeSignalHeld() {
+    // Takes back the SIGPIPE a failed write raised, so it is not delivered once unblocked.
+    const timespec no_wait = {};
+    if (!was_pending_) sigtimedwait(&pipe_, nullptr, &no_wait);
+    sigprocmask(SIG_SETMASK, &old_mask_, nullptr);
+  }
+
+ private:
+  sigset_t pipe_;
+  sigset_t old_mask_;
+  bool was_pending_ = false;
+};
+
 IoResult WriteAll(int fd, std::string_view text) {
+  const PipeSignalHeld held;
   while (!text.empty()) {
     const ssize_t n = write(fd, text.data(), text.size());
     if (n < 0 && errno == EINTR) continue;

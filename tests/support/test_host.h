@@ -1,0 +1,58 @@
+// The Linux host for tests: its clock hands out scripted times and its command
+// interpreter only records what it was asked to run, unless told to run it.
+// Everything else (drives, listings, text files) is the real thing, best used on
+// a TempTree.
+#pragma once
+
+#include <deque>
+#include <initializer_list>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "frame/linux_host.h"
+
+namespace filedesk::testing {
+
+class TestHost : public LinuxHost {
+ public:
+  using LinuxHost::LinuxHost;
+
+  // The times ClockNow returns, one per call, in order. Running out throws
+  // std::runtime_error, so that a test that reads the clock more often than it
+  // planned fails loudly instead of reading the real clock.
+  std::deque<TimeOfDay> times;
+  // Every tail RunViaShell was given, in order.
+  std::vector<std::string> shell_tails;
+  // Also run the real command interpreter for each tail.
+  bool run_real_shell = false;
+
+  void ScriptTimes(std::initializer_list<TimeOfDay> script) {
+    times.insert(times.end(), script);
+  }
+
+  TimeOfDay ClockNow() override {
+    if (times.empty()) throw std::runtime_error("the clock script has run out");
+    const TimeOfDay next = times.front();
+    times.pop_front();
+    return next;
+  }
+
+  void RunViaShell(std::string_view tail) override {
+    shell_tails.emplace_back(tail);
+    if (run_real_shell) LinuxHost::RunViaShell(tail);
+  }
+};
+
+// Host options with each letter mapped to its directory, starting in start_dir
+// (empty: at the root of the first mapped drive).
+inline HostOptions OptionsWithDrives(std::initializer_list<std::pair<char, std::string>> drives,
+                                     std::string start_dir = {}) {
+  HostOptions options;
+  for (const auto& [letter, root] : drives) options.drives.roots.at(letter - 'A') = root;
+  options.start_dir = std::move(start_dir);
+  return options;
+}
+
+}  // namespace filedesk::testing
