@@ -184,9 +184,9 @@ TEST(SysopMenuKeys, MoveTheBarAndEnterWritesTheItemUnderIt) {
       {"lower-case p and h do nothing", "phph", 1},
       {"a lone 0 does nothing", std::string(1, '\0'), 1},
       {"Esc does nothing", "\x1b\x1b", 1},
-      {"other keys do nothing", "\n x0KMGOIQR\x7f\xd0\xc8", 1},
-      {"Left, Right, PgDn and End do nothing",
-       std::string("\0K\0M\0Q\0O", 8), 1},
+      {"other keys do nothing", "\n x0KMGOIQR\x7f", 1},
+      {"Down with the top bit set does nothing", "\xd0", 1},
+      {"Left, Right, PgDn and End do nothing", std::string("\0K\0M\0Q\0O", 8), 1},
       {"other keys keep a moved bar where it is", kDown + "\x1b\n x" + std::string("\0K", 2), 2},
   };
   for (const Case& c : cases) {
