@@ -126,6 +126,28 @@ TEST(SysopMenuTerminal, ShowsThePictureAndMenuMovesWithDownAndWritesTheChoiceOnE
   EXPECT_FALSE(session.AltScreen());
 }
 
+// Without an exchange-file name the keyword goes to standard output; when that
+// is the terminal itself, it comes after the full-screen view has been left,
+// so that it is not lost with the alternate screen.
+TEST(SysopMenuTerminal, WithoutAnExchangeFileNameTheKeywordFollowsOnTheNormalScreen) {
+  TempTree tree;
+  PtyOptions options = MenuOptions(tree);
+  options.argv = {FILEDESK_BINARY, "S"};
+  PtySession session(options);
+  ASSERT_TRUE(session.WaitFor([](const PtySession& s) {
+    return BarOnRow(s, 13) && s.Cursor() == CursorPos{50, 13};
+  })) << session.ScreenText();
+  session.Send("\033OA\r");  // Up to item 5, Enter
+  EXPECT_EQ(session.WaitExit(), 0) << session.ScreenText();
+  EXPECT_FALSE(session.AltScreen());
+  const std::string& out = session.Output();
+  const auto left = out.rfind("\033[?1049l");
+  ASSERT_NE(left, std::string::npos);
+  EXPECT_NE(out.find("**!", left), std::string::npos) << "written into the full-screen view";
+  EXPECT_EQ(out.find("**!"), out.rfind("**!")) << "written more than once";
+  EXPECT_NE(session.ScreenText().find("**!"), std::string::npos) << session.ScreenText();
+}
+
 // Ctrl-C is the break: exit code 255, the caret and C left on the normal
 // screen, and nothing written, whether the exchange file existed or not. The
 // terminating signals end the waiting menu the same way.
