@@ -4,6 +4,8 @@
 #include "frame/exchange_file.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -269,6 +271,47 @@ TEST(ExchangeFileName, NonAsciiNameIsTheFileItNames) {
     EXPECT_EQ(menu.term.shows, 0) << "refused before the screen is drawn";
   }
   EXPECT_EQ(Listing(tree.Root()), (std::set<std::string>{"b\xC3\xB6rse", "c"}));
+}
+
+// A long name is not cut: the file named is the file read and replaced.
+TEST(ExchangeFileName, LongNameIsNotCut) {
+  TempTree tree;
+  tree.MakeDir("c");
+  const std::string ex = tree.MakeFile(std::string(150, 'd') + "/" + std::string(150, 'e') + ".txt", "viewer\r\n");
+  ASSERT_GT(ex.size(), 255u);
+  ProgramFixture f(OptionsWithDrives({{'C', tree.Path("c")}}, tree.Path("c")));
+  ScriptCalibration(f.host);
+  f.term.Key(27);
+  const ProgramExit exit = RunProgram(f.p, {"D", ex});
+  EXPECT_EQ(exit.code, 0) << exit.error;
+  EXPECT_EQ(f.p.session.ViewerCommand, "viewer");
+  EXPECT_EQ(Contents(ex), "**\r\n");
+  EXPECT_EQ(Listing(tree.Path(std::string(150, 'd'))), std::set<std::string>{std::string(150, 'e') + ".txt"});
+}
+
+// No name, standard input a terminal, and the line typed before the program
+// began to read it: the terminal has already turned that Enter into a line
+// feed, which must still end the line rather than wait for another Enter.
+TEST(ReadViewerCommand, LineTypedAheadOnATerminalEndsAtItsEnter) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+  ASSERT_GE(slave, 0);
+  ASSERT_EQ(write(master, "less -R\r", 8), 8);
+  TempTree tree;
+  const auto report = RunInChild([&] {
+    dup2(slave, STDIN_FILENO);
+    alarm(10);  // a read that waits for a second Enter never ends
+    ProgramFixture f(OptionsWithDrives({{'C', tree.Root()}}));
+    ReadViewerCommand(f.p);
+    return f.p.session.ViewerCommand + "|" + std::to_string(f.io.code);
+  });
+  close(slave);
+  close(master);
+  ASSERT_TRUE(report.Ok()) << report.output;
+  EXPECT_EQ(report.output, "less -R|0");
 }
 
 struct UnwritableCase {
