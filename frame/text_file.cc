@@ -196,6 +196,10 @@ int TextReader::NextByte() {
 
 bool TextReader::Fill() {
   for (;;) {
+    if (give_up_ && give_up_()) {
+      read_errno_ = EINTR;
+      return false;
+    }
     const ssize_t n = read(fd_, buffer_.data(), buffer_.size());
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
