@@ -454,6 +454,35 @@ TEST(FrameEndToEnd, EmptyExchangeNameOnTheTerminalItself) {
   ExpectTerminalGivenBack(session);
 }
 
+// While the program waits for the viewer command on standard input (here the
+// terminal), a break or a terminating signal still ends it with 255 and the
+// terminal given back.
+TEST(FrameEndToEnd, BreakWhileWaitingForTheViewerCommandLine) {
+  TempTree tree;
+  tree.MakeDir("c");
+  struct Case {
+    const char* name;
+    std::function<void(PtySession&)> stop;
+  };
+  const Case cases[] = {
+      {"Ctrl-C while the line is typed", [](PtySession& s) { s.Send("vie\x03"); }},
+      {"SIGTERM", [](PtySession& s) { s.Signal(SIGTERM); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PtyOptions options = Filedesk(tree, {"D"});
+    options.stdout_path = tree.Path("out.txt");
+    PtySession session(options);
+    // The line is being read once Enter gives CR.
+    ASSERT_TRUE(session.WaitFor([](const PtySession& s) { return !(s.Termios().c_iflag & ICRNL); }));
+    c.stop(session);
+    ASSERT_EQ(session.WaitExit(), 255) << session.ScreenText();
+    EXPECT_EQ(Contents(*options.stdout_path), "");
+    ExpectTerminalGivenBack(session);
+    EXPECT_TRUE(session.Termios().c_iflag & ICRNL);
+  }
+}
+
 // Results that cannot be written: exit code 1 and one line on standard error
 // naming the file and the reason, after the terminal has been given back.
 TEST(FrameEndToEnd, UnwritableResultsEndWithCode1AndALineOnStandardError) {
