@@ -49,10 +49,12 @@ PtyOptions Filedesk(const TempTree& tree, std::vector<std::string> args) {
   return options;
 }
 
-// The browser's first screen is up: the frame title and the cursor on the root entry.
+// The browser's first screen is up: the frame title, the cursor on the root
+// entry, and the footer's last row (a screen is painted from the top down).
 bool BrowserUp(const PtySession& s) {
   return s.RowText(1).find("MORVANE-FILEDESK") != std::string::npos && s.At(3, 5).bg == 1 &&
-         s.At(3, 5).glyph == U'C';
+         s.At(3, 5).glyph == U'C' && s.RowText(25).find("FLAGGED : ") != std::string::npos &&
+         s.At(59, 25).glyph == U'K';
 }
 
 // The menu is up with the bar on item n (rows 13 to 17, the bar in light grey).
@@ -89,7 +91,7 @@ std::optional<std::size_t> StrayControl(const std::string& out, bool utf8) {
     if (b < 0x80) continue;
     if (!utf8) return i;
     const int more = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC2 ? 1 : -1;
-    if (more < 0 || i + more >= out.size() + 0) return i;
+    if (more < 0 || i + more >= out.size()) return i;
     char32_t cp = b & (0x3F >> more);
     for (int k = 1; k <= more; ++k) {
       const auto c = static_cast<unsigned char>(out[i + k]);
@@ -336,6 +338,19 @@ TEST(FrameEndToEnd, LocaleWithoutUtf8SendsOnlyAscii) {
   const std::string& out = session.Output();
   if (const auto at = StrayControl(out, false)) ADD_FAILURE() << "at " << *at << ": " << Around(out, *at);
   ExpectTerminalGivenBack(session);
+
+  // The title picture behind the menu: blocks, shades, dots and the menu bar.
+  PtyOptions menu_options = Filedesk(tree, {"S", ex});
+  menu_options.lang = "C";
+  PtySession menu(menu_options);
+  ASSERT_TRUE(menu.WaitFor([](const PtySession& s) {
+    return s.RowText(13).find("FLAG TXT/ANSi/RiP") != std::string::npos && s.At(12, 13).bg == 7;
+  })) << menu.ScreenText();
+  menu.Send("\r");
+  ASSERT_EQ(menu.WaitExit(), 0);
+  const std::string& menu_out = menu.Output();
+  if (const auto at = StrayControl(menu_out, false))
+    ADD_FAILURE() << "menu, at " << *at << ": " << Around(menu_out, *at);
 }
 
 // Every row of the title picture outside the menu rows is on the terminal as
@@ -380,6 +395,8 @@ TEST(FrameEndToEnd, SmallWindowAsksToBeEnlargedAndLosesNothing) {
   ASSERT_EQ(session.WaitExit(), 0);
   EXPECT_EQ(Contents(ex), "**DL\r\n");
   ExpectTerminalGivenBack(session);
+  const std::string& out = session.Output();
+  if (const auto at = StrayControl(out, true)) ADD_FAILURE() << "at " << *at << ": " << Around(out, *at);
 }
 
 // No exchange file name, standard input and output redirected to files: the
