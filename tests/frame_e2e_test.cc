@@ -9,10 +9,11 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
-#include <iostream>
 
 #include <gtest/gtest.h>
 
@@ -80,9 +81,11 @@ void ExpectTerminalGivenBack(const PtySession& s) {
   EXPECT_TRUE(t.c_lflag & ISIG);
 }
 
-// Screen content that reached the terminal as control bytes: anything but the
-// escape sequences themselves and CR, LF, BS and TAB, any C1 control, and (in
-// a UTF-8 stream) bytes that are not UTF-8. Gives the first offender's offset.
+// The first byte of the raw output that only screen content gone wrong can
+// explain: a C0 control other than ESC, CR, LF, BS and TAB (those the
+// terminal's own sequences use), DEL, a C1 control, a byte that is not UTF-8
+// in a UTF-8 stream, or any byte above 127 in another. An ESC from content is
+// not caught here; the tests look for the text that would follow it instead.
 std::optional<std::size_t> StrayControl(const std::string& out, bool utf8) {
   for (std::size_t i = 0; i < out.size(); ++i) {
     const auto b = static_cast<unsigned char>(out[i]);
@@ -151,7 +154,6 @@ TEST(FrameEndToEnd, NoModeDrawsNothingAndTouchesNothing) {
     PtySession session(Filedesk(tree, args));
     EXPECT_EQ(session.WaitExit(), 0);
     EXPECT_EQ(session.Output(), "");
-    EXPECT_EQ(session.Output().find(kEnterAltScreen), std::string::npos);
     EXPECT_EQ(Contents(ex), "viewer\r\n");
   }
 }
