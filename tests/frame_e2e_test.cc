@@ -193,6 +193,7 @@ TEST(FrameEndToEnd, BreakAndSignalsEndWith255AndGiveTheTerminalBack) {
       {"SIGINT in the menu", "S", [](PtySession& s) { s.Signal(SIGINT); }},
       {"Ctrl-C in the browser", "D", [](PtySession& s) { s.Send("\x03"); }},
       {"SIGTERM in the browser", "U", [](PtySession& s) { s.Signal(SIGTERM); }},
+      {"Ctrl-C during the calibration", "V", [](PtySession& s) { s.Send("\x03"); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -203,9 +204,12 @@ TEST(FrameEndToEnd, BreakAndSignalsEndWith255AndGiveTheTerminalBack) {
     stat(ex.c_str(), &before);
     PtySession session(Filedesk(tree, {c.mode, ex}));
     const bool menu = std::string(c.mode) == "S";
-    ASSERT_TRUE(session.WaitFor([&](const PtySession& s) { return menu ? MenuBarOn(s, 1) : BrowserUp(s); }))
-        << session.ScreenText();
-    if (!menu) {
+    const bool calibrating = std::string(c.mode) == "V";
+    ASSERT_TRUE(session.WaitFor([&](const PtySession& s) {
+      if (calibrating) return s.RowText(1).find("CALCULATiNG ACTUAL SPEED...") != std::string::npos;
+      return menu ? MenuBarOn(s, 1) : BrowserUp(s);
+    })) << session.ScreenText();
+    if (!menu && !calibrating) {
       session.Send("\033OB ");  // a flag that must not reach the file
       ASSERT_TRUE(session.WaitForRowText(24, "FiLES FLAGGED : 1")) << session.ScreenText();
     }
