@@ -129,7 +129,10 @@ void LinuxHost::RunViaShell(std::string_view tail) {
 }
 
 TextFile LinuxHost::OpenText(std::string_view name) {
-  return state_->MakeFile(name, &TextReader::Open);
+  TextFile file = state_->MakeFile(name, &TextReader::Open);
+  if (file.state() != nullptr)
+    std::get<TextReader>(file.state()->file).GiveUpWhen(state_->options.terminate_requested);
+  return file;
 }
 
 TextFile LinuxHost::CreateText(std::string_view name) {

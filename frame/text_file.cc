@@ -172,8 +172,11 @@ IoResult TextReader::ReadLine(int max, std::string& line) {
     if (byte == kError) return FailureFromErrno(kDiskReadError, read_errno_);
     if (byte == kEnd) return std::nullopt;
     if (std::exchange(lf_pending_, false) && byte == '\n') continue;
-    if (byte == '\r') {
-      lf_pending_ = true;
+    // An Enter typed on a terminal before this read began arrived while the
+    // terminal still turned it into a line feed: there a line feed ends the
+    // line too.
+    if (byte == '\r' || (terminal_ && byte == '\n')) {
+      lf_pending_ = byte == '\r';
       return std::nullopt;
     }
     if (byte == kEndOfText) {
@@ -192,6 +195,10 @@ int TextReader::NextByte() {
 
 bool TextReader::Fill() {
   for (;;) {
+    if (give_up_ && give_up_()) {
+      read_errno_ = EINTR;
+      return false;
+    }
     const ssize_t n = read(fd_, buffer_.data(), buffer_.size());
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {

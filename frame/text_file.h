@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -26,6 +27,9 @@ class TextReader {
   IoResult Open(const std::string& host_path);
   // The next line into line, at most max bytes of it; the rest of the line is skipped.
   IoResult ReadLine(int max, std::string& line);
+  // A wait for input (a terminal, a pipe) ends in a read error once give_up
+  // says so: a terminating signal must not leave the program waiting.
+  void GiveUpWhen(std::function<bool()> give_up) { give_up_ = std::move(give_up); }
 
  private:
   static constexpr int kEnd = -1;
@@ -45,6 +49,7 @@ class TextReader {
   bool at_end_ = false;      // end of file, or byte 26
   bool lf_pending_ = false;  // the last line ended in CR: a LF right after belongs to it
   int read_errno_ = 0;
+  std::function<bool()> give_up_;
 };
 
 class TextWriter {
