@@ -3,7 +3,6 @@
 #include "browser/browse_loop.h"
 #include "browser/dir_table.h"
 #include "browser/status_line.h"
-#include "frame/cp437.h"
 #include "frame/exchange_file.h"
 #include "menu/sysop_menu.h"
 #include "menu/title_picture.h"
@@ -35,25 +34,13 @@ std::string Param(const std::vector<std::string>& params, std::size_t i) {
   WriteResultsAndQuit(p, BrowserResultLines(p.session));
 }
 
-// The exchange file name comes in the host's form (UTF-8) and is kept, like
-// every name the program handles, in code page 437; the host turns it back
-// exactly. A name with no such form would name another file, so the run ends
-// before anything is touched.
-void TakeExchangeFileName(Program& p, const std::string& host_name) {
-  std::optional<std::string> name = Utf8ToCp437(host_name);
-  if (!name)
-    QuitWithError(kExitNoResults, "filedesk: the exchange file name " + host_name +
-                                      " cannot be used: it has no code page 437 form");
-  p.session.ExchangeFile = std::move(*name);
-}
-
 [[noreturn]] void StartUp(Program& p, const std::vector<std::string>& params) {
   p.session.TitleScreen = TitlePicture();
   const std::string mode_word = Param(params, 0);
+  p.session.ExchangeFile = Param(params, 1);
   p.session.Mode = RunModeOf(mode_word);
-  if (!IsSysopMenuWord(mode_word) && p.session.Mode == ModeNone) QuitProgram(kExitOk);
-  TakeExchangeFileName(p, Param(params, 1));
   if (IsSysopMenuWord(mode_word)) SysopMenu(p);
+  if (p.session.Mode == ModeNone) QuitProgram(kExitOk);
   RunBrowser(p);
 }
 

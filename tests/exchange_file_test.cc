@@ -245,9 +245,9 @@ TEST(BrowserResults, PendingUnrelatedErrorDoesNotSilenceThem) {
   EXPECT_EQ(Contents(f.p.session.ExchangeFile), "C:\\A.TXT        \r\n**\r\n3\r\n");
 }
 
-// The name comes from the command line in the host's own form: a name in
-// UTF-8 is read and replaced exactly, and a name that code page 437 cannot hold
-// is refused before anything is touched, rather than written as another name.
+// The name comes from the command line in the host's own form and is used as
+// it is: a name in UTF-8, or one that is not UTF-8 at all, is read and replaced
+// exactly, and no other file appears.
 TEST(ExchangeFileName, NonAsciiNameIsTheFileItNames) {
   TempTree tree;
   tree.MakeDir("c");
@@ -260,17 +260,15 @@ TEST(ExchangeFileName, NonAsciiNameIsTheFileItNames) {
   EXPECT_EQ(f.p.session.ViewerCommand, "viewer");
   EXPECT_EQ(Contents(ex), "**\r\n0\r\n");
 
-  for (const std::string& name : {tree.Path("\xE2\x82\xAC.txt"), tree.Path("caf\xE9.txt")}) {
-    SCOPED_TRACE(name);
+  for (const std::string& leaf : {std::string("\xE2\x82\xAC.txt"), std::string("caf\xE9.txt")}) {
+    SCOPED_TRACE(leaf);
     ProgramFixture menu(OptionsWithDrives({{'C', tree.Path("c")}}));
     menu.term.Keys("\r");
-    const ProgramExit refused = RunProgram(menu.p, {"S", name});
-    EXPECT_EQ(refused.code, 1);
-    EXPECT_NE(refused.error.find("filedesk: "), std::string::npos) << refused.error;
-    EXPECT_EQ(refused.error.find('\n'), std::string::npos) << refused.error;
-    EXPECT_EQ(menu.term.shows, 0) << "refused before the screen is drawn";
+    const ProgramExit chosen = RunProgram(menu.p, {"S", tree.Path(leaf)});
+    EXPECT_EQ(chosen.code, 0) << chosen.error;
+    EXPECT_EQ(Contents(tree.Path(leaf)), "**VIEW\r\n");
   }
-  EXPECT_EQ(Listing(tree.Root()), (std::set<std::string>{"b\xC3\xB6rse", "c"}));
+  EXPECT_EQ(Listing(tree.Root()), (std::set<std::string>{"b\xC3\xB6rse", "c", "\xE2\x82\xAC.txt", "caf\xE9.txt"}));
 }
 
 // A long name is not cut: the file named is the file read and replaced.
