@@ -30,29 +30,32 @@ inline constexpr std::uint8_t kScanPgDn = 81;
 // A key script in letters: d u l r the arrows, h Home, e End, n PgDn, p PgUp,
 // each sent as its two bytes (0 and the scan code); any other character is
 // sent as its own byte. Digits repeat the letter after them: "17d" is Down 17
-// times.
-inline void ScriptKeys(MemoryTerminal& term, std::string_view keys) {
-  int repeat = 0;
+// times. Returns the number of key bytes scripted.
+inline int ScriptKeys(MemoryTerminal& term, std::string_view keys) {
+  int bytes = 0;
+  int repeat = -1;  // none given: once
   for (char c : keys) {
     if (c >= '0' && c <= '9') {
-      repeat = repeat * 10 + (c - '0');
+      repeat = (repeat < 0 ? 0 : repeat * 10) + (c - '0');
       continue;
     }
-    for (int i = 0; i < (repeat == 0 ? 1 : repeat); ++i) {
+    for (int i = 0; i < (repeat < 0 ? 1 : repeat); ++i) {
       switch (c) {
-        case 'd': term.Extended(kScanDown); break;
-        case 'u': term.Extended(kScanUp); break;
-        case 'l': term.Extended(kScanLeft); break;
-        case 'r': term.Extended(kScanRight); break;
-        case 'h': term.Extended(kScanHome); break;
-        case 'e': term.Extended(kScanEnd); break;
-        case 'n': term.Extended(kScanPgDn); break;
-        case 'p': term.Extended(kScanPgUp); break;
+        case 'd': term.Extended(kScanDown); ++bytes; break;
+        case 'u': term.Extended(kScanUp); ++bytes; break;
+        case 'l': term.Extended(kScanLeft); ++bytes; break;
+        case 'r': term.Extended(kScanRight); ++bytes; break;
+        case 'h': term.Extended(kScanHome); ++bytes; break;
+        case 'e': term.Extended(kScanEnd); ++bytes; break;
+        case 'n': term.Extended(kScanPgDn); ++bytes; break;
+        case 'p': term.Extended(kScanPgUp); ++bytes; break;
         default: term.Key(static_cast<std::uint8_t>(c)); break;
       }
+      ++bytes;
     }
-    repeat = 0;
+    repeat = -1;
   }
+  return bytes;
 }
 
 // Name of the file that a listing puts at table entry e when every file of the
