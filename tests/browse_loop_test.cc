@@ -239,6 +239,9 @@ TEST_F(BrowseLoopTest, EveryKeyByteTakesAPassOfItsOwn) {
   EXPECT_EQ(fx->term.polls, 7);
   EXPECT_EQ(B().Tick, 7);
   EXPECT_EQ((std::vector<int>{B().Row, B().Col, B().Top}), (std::vector<int>{1, 0, 0}));
+  // While the loop waits, the text cursor stands in column 79 of row 25.
+  EXPECT_EQ(fx->term.shown_col, 79);
+  EXPECT_EQ(fx->term.shown_row, 25);
 }
 
 // Ten entries: the cells after the tenth stay empty and the end marker is never
