@@ -101,9 +101,9 @@ TEST(BrowserEndToEnd, ScreenKeysStatusLineAndWayOut) {
   // Page Down from row 1: the grid shows entries 91 on, the bar on entry 110.
   s.Send("\033[6~");
   ASSERT_TRUE(s.WaitFor([](const PtySession& p) {
-    return CellText(p, 3, 5) == "f087.dat     " && CellText(p, 18, 6) == "f106.dat     " && BarAt(p, 18, 6);
+    return CellText(p, 3, 5) == "f087.dat     " && CellText(p, 18, 6) == "f106.dat     " &&
+           BarAt(p, 18, 6) && CellText(p, 63, 22) == "f176.dat     ";
   })) << s.ScreenText();
-  EXPECT_EQ(CellText(s, 63, 22), "f176.dat     ");
 
   // The status line: the mode's title, then the key help.
   ASSERT_TRUE(s.WaitForRowText(1, "       FLAG FiLES T0 D0WNL0AD F0R USER")) << s.ScreenText();
