@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <initializer_list>
 #include <stdexcept>
 #include <string>
@@ -46,6 +47,7 @@ class MemoryTerminal final : public Terminal {
 
   bool PollKey() override {
     ++polls;
+    if (on_poll) on_poll();
     if (events_.empty()) throw ScriptExhausted();
     Event& next = events_.front();
     if (next.kind == Event::kIdle) {
@@ -81,6 +83,10 @@ class MemoryTerminal final : public Terminal {
     ++take_backs;
     handed_over = false;
   }
+
+  // Runs at every poll, before the script is consulted: lets a test act while
+  // the program waits for a key (e.g. stamp the screen to see what is redrawn).
+  std::function<void()> on_poll;
 
   CellImage shown;
   int shown_col = 0;

@@ -6,6 +6,7 @@
 
 #include <deque>
 #include <initializer_list>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -37,6 +38,20 @@ class TestHost : public LinuxHost {
     const TimeOfDay next = times.front();
     times.pop_front();
     return next;
+  }
+
+  // When set, the size and free space every existing drive reports, so that
+  // the footer's figures do not depend on the file system the test runs on.
+  std::optional<std::int64_t> drive_size;
+  std::optional<std::int64_t> drive_free;
+
+  std::int64_t DriveSize(int drive) override {
+    const std::int64_t real = LinuxHost::DriveSize(drive);
+    return real >= 0 && drive_size ? *drive_size : real;
+  }
+  std::int64_t DriveFree(int drive) override {
+    const std::int64_t real = LinuxHost::DriveFree(drive);
+    return real >= 0 && drive_free ? *drive_free : real;
   }
 
   void RunViaShell(std::string_view tail) override {
