@@ -221,8 +221,9 @@ struct CursesTerminal::State {
   void Paint();
   void ShowEnlargeRequest();
   void FollowWindowSize();
-  void ProcessSignals();
+  void FollowResize();
   void ReadAvailable();
+  void Poll(int timeout);
   void WaitInput(Millis deadline, bool until_key);
 };
 
@@ -348,8 +349,7 @@ void CursesTerminal::State::FollowWindowSize() {
   full_repaint = true;
 }
 
-void CursesTerminal::State::ProcessSignals() {
-  signals.Drain();
+void CursesTerminal::State::FollowResize() {
   if (signals.TakeResize() && started && !handed_over) {
     FollowWindowSize();
     Paint();
@@ -357,7 +357,6 @@ void CursesTerminal::State::ProcessSignals() {
 }
 
 void CursesTerminal::State::ReadAvailable() {
-  if (!started || handed_over) return;
   std::uint8_t buffer[256];
   for (;;) {
     const ssize_t n = read(read_fd, buffer, sizeof buffer);
@@ -369,13 +368,24 @@ void CursesTerminal::State::ReadAvailable() {
   }
 }
 
+// Waits up to timeout ms (0: looks only) for a signal or for key bytes, and
+// takes in what came. Nothing is read that poll did not report, so an idle wait
+// costs one system call.
+void CursesTerminal::State::Poll(int timeout) {
+  struct pollfd fds[2] = {{signals.WakeFd(), POLLIN, 0}, {read_fd, POLLIN, 0}};
+  const nfds_t count = started && !handed_over ? 2 : 1;
+  if (poll(fds, count, timeout) > 0) {
+    if (fds[0].revents != 0) signals.Drain();
+    if (count == 2 && fds[1].revents != 0) ReadAvailable();
+  }
+  FollowResize();
+}
+
 // Waits until deadline (-1: none), reading key bytes meanwhile; with until_key
-// it returns as soon as a key code is queued. A terminating signal or a lost
-// terminal ends any wait.
+// it returns as soon as a key code is queued. A terminating signal, Ctrl-C or a
+// lost terminal ends any wait.
 void CursesTerminal::State::WaitInput(Millis deadline, bool until_key) {
   for (;;) {
-    ProcessSignals();
-    ReadAvailable();
     const Millis now = NowMs();
     decoder.Expire(now);
     if (signals.TerminateRequested() || hung_up || decoder.BreakSeen()) return;
@@ -383,9 +393,7 @@ void CursesTerminal::State::WaitInput(Millis deadline, bool until_key) {
     if (deadline >= 0 && now >= deadline) return;
     Millis wake = deadline;
     if (const auto esc = decoder.Deadline()) wake = wake < 0 ? *esc : std::min(wake, *esc);
-    const int timeout = wake < 0 ? -1 : static_cast<int>(std::max<Millis>(0, wake - now));
-    struct pollfd fds[2] = {{signals.WakeFd(), POLLIN, 0}, {read_fd, POLLIN, 0}};
-    poll(fds, started && !handed_over ? 2 : 1, timeout);
+    Poll(wake < 0 ? -1 : static_cast<int>(std::max<Millis>(0, wake - now)));
   }
 }
 
@@ -430,19 +438,15 @@ void CursesTerminal::IdleQuantum() { state_->WaitInput(NextQuantumBoundary(), fa
 void CursesTerminal::Sleep(unsigned ms) {
   State& s = *state_;
   const Millis deadline = NowMs() + ms;
-  for (Millis now = NowMs(); now < deadline && !s.signals.TerminateRequested(); now = NowMs()) {
-    struct pollfd wake = {s.signals.WakeFd(), POLLIN, 0};
-    poll(&wake, 1, static_cast<int>(deadline - now));
-    s.ProcessSignals();
-  }
+  for (Millis now = NowMs(); now < deadline && !s.signals.TerminateRequested(); now = NowMs())
+    s.Poll(static_cast<int>(deadline - now));  // keys typed meanwhile are queued
 }
 
 bool CursesTerminal::BreakRequested() {
   State& s = *state_;
-  s.ProcessSignals();
   if (s.signals.TerminateRequested()) return true;
-  s.ReadAvailable();
-  return s.decoder.BreakSeen() || s.hung_up;
+  s.Poll(0);
+  return s.signals.TerminateRequested() || s.decoder.BreakSeen() || s.hung_up;
 }
 
 void CursesTerminal::HandOver() {
