@@ -68,6 +68,15 @@ class ViewerHost final : public TestHost {
   }
 };
 
+// The image as the operator sees it: a blank cell keeps only its background, so
+// screens that differ only in the foreground of blanks compare equal.
+inline CellImage Visible(CellImage image) {
+  for (int row = 1; row <= kScreenRows; ++row)
+    for (int col = 1; col <= kScreenCols; ++col)
+      if (image.Char(col, row) == ' ') image.Attr(col, row) &= 0x70;
+  return image;
+}
+
 class KeyHandlerRig {
  public:
   explicit KeyHandlerRig(HostOptions options, RunMode mode = ModeDownload)
