@@ -1,7 +1,7 @@
 // The browser's key handlers in the real program on a pseudo-terminal: help,
 // the drive dialog and flagging in one run with the exchange file it leaves,
 // and the viewer with names that would be shell syntax, viewers that write
-// over the screen, fail, stop themselves or die by a signal.
+// over the screen, fail, stop themselves, die by a signal or take Ctrl-C.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -198,9 +198,11 @@ TEST(BrowserActionsEndToEnd, ViewerGetsTheNameAndTheScreenComesBack) {
                                            "  fails) no-such-viewer-anywhere \"$1\" ;;\n"
                                            "  stopper) kill -STOP $$ ;;\n"
                                            "  killer) kill -KILL $$ ;;\n"
+                                           "  waiter) read answer ;;\n"
                                            "esac\n");
   ASSERT_EQ(chmod(viewer.c_str(), 0755), 0);
-  const char* names[] = {"a;touch X", "\u00E9t\u00E9.txt", "scribble", "fails", "stopper", "killer"};
+  const char* names[] = {"a;touch X", "\u00E9t\u00E9.txt", "scribble", "fails",
+                         "stopper",   "killer",             "waiter"};
   for (const char* name : names) tree.MakeFile(std::string("c/") + name, "content");
   // exec: the script itself is the interpreter's process, so "$$" is the viewer child.
   const std::string exchange = tree.MakeFile("exchange.txt", "exec " + viewer + "\r\n");
@@ -216,6 +218,11 @@ TEST(BrowserActionsEndToEnd, ViewerGetsTheNameAndTheScreenComesBack) {
     const std::size_t entered = Count(s.Output(), "\033[?1049h");
     recorded += std::string(name) + "\n";
     s.Send("V");
+    if (std::string_view(name) == "waiter") {
+      // Ctrl-C while the viewer waits for input is the viewer's, not the browser's.
+      ASSERT_TRUE(s.WaitFor([&](const PtySession&) { return Contents(record) == recorded; }));
+      s.Send("\003");
+    }
     ASSERT_TRUE(s.WaitFor([&](const PtySession& t) {
       return Contents(record) == recorded && Count(t.Output(), "\033[?1049h") > entered &&
              ScreenBelowStatus(t) == before;

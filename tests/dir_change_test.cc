@@ -351,6 +351,36 @@ TEST_F(DriveSelectTest, EnterChangesToTheRootOfTheChosenDrive) {
   EXPECT_EQ(r.host.TakeIoError(), 0);
 }
 
+// Esc goes back to the drive and directory the dialog was opened in, also to a
+// drive behind the gap that the dialog does not offer.
+TEST(DriveSelectEsc, ReturnsToADriveTheDialogDoesNotOffer) {
+  TempTree tree;
+  for (const char* dir : {"C", "D", "F/sub/deeper"}) tree.MakeDir(dir);
+  KeyHandlerRig r(OptionsWithDrives(
+      {{'C', tree.Path("C")}, {'D', tree.Path("D")}, {'F', tree.Path("F")}}, tree.Path("F/sub/deeper")));
+  r.Rescan();
+  r.keys.Keys("MMM");
+  r.keys.Key(kEscKey);
+  DriveSelect(r.p);
+  EXPECT_EQ(r.b.MaxDrive, 3);
+  EXPECT_EQ(r.host.GetCurrentDir(), "F:\\sub\\deeper");
+  EXPECT_EQ(r.host.TakeIoError(), 0);
+}
+
+// Esc when the old directory has gone meanwhile: the change back fails unseen,
+// and the rescan that follows stops the run.
+TEST_F(DriveSelectTest, EscAfterTheDirectoryWentStopsAtTheRescan) {
+  KeyHandlerRig& r = Start("CD", "sub/deeper");
+  ASSERT_EQ(rmdir(tree.Path("C/sub/deeper").c_str()), 0);
+  r.keys.Key(kEscKey);
+  DriveSelect(r.p);
+  EXPECT_TRUE(r.b.Rescan);
+  const auto exit = r.RunToExit(RescanPass);
+  ASSERT_TRUE(exit.has_value());
+  EXPECT_EQ(exit->code, 1);
+  EXPECT_EQ(RowBytes(r.Screen(), 1), Padded(std::string(kDiskError)));
+}
+
 // A and B are offered whether or not they exist; choosing one that does not
 // stops the run.
 TEST_F(DriveSelectTest, EnterOnAMissingDriveStopsTheRun) {

@@ -292,6 +292,18 @@ TEST_F(ViewTest, ShellGetsTheNameAsOneWord) {
   }
 }
 
+// The viewer runs in the directory the browser shows, so the name names the entry.
+TEST_F(ViewTest, ViewerRunsInTheListedDirectory) {
+  tree.MakeFile("c/DIR/DEEP/x y.txt", "deep content");
+  tree.MakeFile("c/x y.txt", "root content");
+  KeyHandlerRig& r = Start("DIR/DEEP");
+  r.host.run_real_shell = true;
+  r.p.session.ViewerCommand = ">>" + tree.Path("record") + " cat";
+  ASSERT_TRUE(r.CursorOn("x y.txt"));
+  ViewEntry(r.p);
+  EXPECT_EQ(Contents(tree.Path("record")), "deep content");
+}
+
 // The screen is saved into the title picture's storage and put back whole,
 // whatever the viewer did to it, and the terminal is lent to the viewer for
 // just that time. Only the counters and the grid are drawn again.
