@@ -26,6 +26,7 @@ using testing::OptionsWithDrives;
 using testing::Padded;
 using testing::RowBytes;
 using testing::TempTree;
+using testing::Visible;
 
 std::string Contents(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -289,7 +290,7 @@ TEST_F(FlagLimitTest, LimitMessageStartsANewPassAtTheTopLeft) {
   ASSERT_TRUE(r.keys.ScriptDone());
   ASSERT_EQ(r.term.at_key.size(), 5u);
   EXPECT_EQ(r.keys.sleeps, std::vector<unsigned>{2000});
-  EXPECT_EQ(r.term.at_key[4], r.term.at_key[0]);
+  EXPECT_EQ(Visible(r.term.at_key[4]), Visible(r.term.at_key[0]));
   EXPECT_EQ(r.b.Row, 0);
   EXPECT_EQ(r.b.Col, 0);
   EXPECT_EQ(session().FlagCount, 40);

@@ -68,12 +68,16 @@ class ViewerHost final : public TestHost {
   }
 };
 
-// The image as the operator sees it: a blank cell keeps only its background, so
-// screens that differ only in the foreground of blanks compare equal.
+// The image as the operator sees it, for comparing two drawings of the same
+// listing: a blank cell keeps only its background, and the footer's disk size
+// and free space (columns 1 to 21 of rows 24 and 25), which other programs
+// change meanwhile, are left out.
 inline CellImage Visible(CellImage image) {
   for (int row = 1; row <= kScreenRows; ++row)
-    for (int col = 1; col <= kScreenCols; ++col)
+    for (int col = 1; col <= kScreenCols; ++col) {
+      if (row >= 24 && col <= 21) image.Char(col, row) = ' ';
       if (image.Char(col, row) == ' ') image.Attr(col, row) &= 0x70;
+    }
   return image;
 }
 
