@@ -196,16 +196,18 @@ TEST(BrowserActionsEndToEnd, ViewerGetsTheNameAndTheScreenComesBack) {
                                            "      i=$((i+1))\n"
                                            "    done ;;\n"
                                            "  fails) no-such-viewer-anywhere \"$1\" ;;\n"
-                                           "  stopper) kill -STOP $$ ;;\n"
-                                           "  killer) kill -KILL $$ ;;\n"
                                            "  waiter) read answer ;;\n"
                                            "esac\n");
   ASSERT_EQ(chmod(viewer.c_str(), 0755), 0);
   const char* names[] = {"a;touch X", "\u00E9t\u00E9.txt", "scribble", "fails",
                          "stopper",   "killer",             "waiter"};
   for (const char* name : names) tree.MakeFile(std::string("c/") + name, "content");
-  // exec: the script itself is the interpreter's process, so "$$" is the viewer child.
-  const std::string exchange = tree.MakeFile("exchange.txt", "exec " + viewer + "\r\n");
+  // The viewer command runs the script, then for two names stops or kills the
+  // interpreter itself, the process the browser waits for.
+  const std::string command = "v() { " + viewer +
+                              " \"$1\"; case \"$1\" in stopper) kill -STOP $$;; killer) kill -KILL $$;; "
+                              "esac; }; v";
+  const std::string exchange = tree.MakeFile("exchange.txt", command + "\r\n");
   PtySession s(Browser(root, "V", exchange));
   ASSERT_TRUE(s.WaitFor([](const PtySession& t) { return GridRow(t, "killer") != 0 && CursorOnRow(t, 5); }))
       << s.ScreenText();
