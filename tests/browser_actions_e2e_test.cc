@@ -1,0 +1,243 @@
+// The browser's key handlers in the real program on a pseudo-terminal: help,
+// the drive dialog and flagging in one run with the exchange file it leaves,
+// and the viewer with names that would be shell syntax, viewers that write
+// over the screen, fail, stop themselves, die by a signal or take Ctrl-C.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/pty_session.h"
+#include "tests/support/temp_tree.h"
+
+namespace filedesk::testing {
+namespace {
+
+std::string Contents(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+std::size_t Count(const std::string& text, std::string_view what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// The browser on drive C over root, started in root, in the given mode, with
+// the exchange file exchange.
+PtyOptions Browser(const std::string& root, const std::string& mode, const std::string& exchange) {
+  PtyOptions options;
+  options.argv = {FILEDESK_BINARY, mode, exchange};
+  options.cwd = root;
+  options.env["FILEDESK_DRIVE_C"] = root;
+  options.unset_env = {"COMSPEC"};
+  for (char letter = 'A'; letter <= 'Z'; ++letter)
+    if (letter != 'C') options.unset_env.push_back(std::string("FILEDESK_DRIVE_") + letter);
+  return options;
+}
+
+// The grid row (5 to 22) of the first column whose cell begins with name.
+int GridRow(const PtySession& s, std::string_view name) {
+  for (int row = 5; row <= 22; ++row)
+    if (s.RowText(row).starts_with("  " + std::string(name) + " ")) return row;
+  return 0;
+}
+
+// Columns from..to of a row, glyphs outside ASCII as '?'.
+std::string Columns(const PtySession& s, int row, int from, int to) {
+  std::string text;
+  for (int col = from; col <= to; ++col) {
+    const char32_t glyph = s.At(col, row).glyph;
+    text += glyph < 0x80 ? static_cast<char>(glyph) : '?';
+  }
+  return text;
+}
+
+bool CursorOnRow(const PtySession& s, int row) { return s.At(3, row).bg == 1; }
+
+// Home, then down to the entry listed as name in the first grid column.
+::testing::AssertionResult MoveTo(PtySession& s, std::string_view name) {
+  const int row = GridRow(s, name);
+  if (row == 0) return ::testing::AssertionFailure() << name << " not listed:\n" << s.ScreenText();
+  s.Send("G" + std::string(row - 5, 'P'));
+  if (!s.WaitFor([row](const PtySession& t) { return CursorOnRow(t, row); }))
+    return ::testing::AssertionFailure() << "cursor never reached " << name << ":\n" << s.ScreenText();
+  return ::testing::AssertionSuccess();
+}
+
+bool PathShown(const PtySession& s, std::string_view path) {
+  return s.RowText(3).substr(17).starts_with(" " + std::string(path) + " ");
+}
+
+// The listing of path is on the screen with name in it and the cursor on the
+// top-left cell.
+bool Listing(const PtySession& s, std::string_view path, std::string_view name) {
+  return PathShown(s, path) && GridRow(s, name) != 0 && CursorOnRow(s, 5);
+}
+
+// Rows 2 to 25 as the operator sees them, with every cell's colours (of a blank
+// only its background): all of the screen but what changes on its own, the
+// status line and the free space of the disk.
+std::string ScreenBelowStatus(const PtySession& s) {
+  std::ostringstream out;
+  for (int row = 2; row <= 25; ++row) {
+    const int from = row == 25 ? 22 : 1;
+    for (int col = from; col <= 80; ++col) out << std::uint32_t(s.At(col, row).glyph) << ' ';
+    out << '\n';
+    for (int col = from; col <= 80; ++col) {
+      const Cell c = s.At(col, row);
+      if (c.glyph == U' ')
+        out << c.bg << ';';
+      else
+        out << c.fg << ',' << c.bg << ',' << c.blink << ';';
+    }
+    out << '\n';
+  }
+  return out.str();
+}
+
+// One run: the help by "?" and by F5, the drive dialog by "d" and by F10, each
+// closed again, then FROG.ZIP flagged in GAMES\NEW and READ.ME at the root.
+TEST(BrowserActionsEndToEnd, HelpDialogAndFlagsInOneRun) {
+  TempTree tree;
+  const std::string root = tree.MakeDir("c");
+  tree.MakeFile("c/GAMES/NEW/FROG.ZIP", std::string(700, 'f'));
+  tree.MakeFile("c/READ.ME", std::string(250, 'r'));
+  const std::string exchange = tree.MakeFile("exchange.txt", "view\r\n");
+  PtySession s(Browser(root, "U", exchange));
+  // The whole first screen: the footer's last row comes after the grid.
+  ASSERT_TRUE(s.WaitFor([](const PtySession& t) {
+    return GridRow(t, "GAMES") == 6 && CursorOnRow(t, 5) && Columns(t, 25, 41, 59) == "KB    FLAGGED : 0 K";
+  })) << s.ScreenText();
+  const std::string listing = ScreenBelowStatus(s);
+
+  const std::string row9 = std::string(15, ' ') +
+                           "<CURS0R \u25B2/\u25BC/\u25C4/\u25BA \u03C6 PAGE \u25B2/\u25BC \u03C6 H0ME/END> : M0VE" +
+                           std::string(20, ' ');
+  for (const char* opener : {"?", "\033[15~"}) {
+    SCOPED_TRACE(opener[0] == '?' ? "?" : "F5");
+    s.Send(opener);
+    ASSERT_TRUE(s.WaitForRowText(22, "PRESS <RETURN> T0 C0NTiNUE")) << s.ScreenText();
+    EXPECT_EQ(s.RowText(9), row9);
+    EXPECT_EQ(s.At(27, 22).fg, 5);
+    EXPECT_TRUE(s.At(27, 22).blink);
+    EXPECT_EQ(s.At(12, 6).fg, 13);
+    s.Send("\r");
+    ASSERT_TRUE(s.WaitFor([&](const PtySession& t) { return ScreenBelowStatus(t) == listing; }))
+        << s.ScreenText();
+  }
+
+  for (const char* opener : {"d", "\033[21~"}) {
+    SCOPED_TRACE(opener[0] == 'd' ? "d" : "F10");
+    s.Send(opener);
+    // Only C is mapped: A, B and C from column 34, the box around A.
+    const std::string left(31, ' '), right(44, ' ');
+    const std::string box[] = {left + "\u2590\u2580\u2580\u2580\u258C" + right,
+                               left + "\u2590 A \u258CB  C" + std::string(40, ' '),
+                               left + "\u2590\u2584\u2584\u2584\u258C" + right};
+    ASSERT_TRUE(s.WaitFor([&](const PtySession& t) {
+      return t.RowText(6).find("SELECT DRiVE WiTH <CURS0R LEFT/RiGHT> AND <ENTER>") == 12 &&
+             t.RowText(8) == box[0] && t.RowText(9) == box[1] && t.RowText(10) == box[2];
+    })) << s.ScreenText();
+    EXPECT_EQ(s.At(32, 8).fg, 3);
+    EXPECT_EQ(s.At(34, 9).fg, 15);
+    s.Send("\033");
+    ASSERT_TRUE(s.WaitFor([&](const PtySession& t) { return ScreenBelowStatus(t) == listing; }))
+        << s.ScreenText();
+  }
+
+  ASSERT_TRUE(MoveTo(s, "GAMES"));
+  s.Send("\r");
+  ASSERT_TRUE(s.WaitFor([](const PtySession& t) { return Listing(t, "GAMES", "NEW"); })) << s.ScreenText();
+  ASSERT_TRUE(MoveTo(s, "NEW"));
+  s.Send("\r");
+  ASSERT_TRUE(s.WaitFor([](const PtySession& t) { return Listing(t, "GAMES\\NEW", "FROG.ZIP"); }))
+      << s.ScreenText();
+  ASSERT_TRUE(MoveTo(s, "FROG.ZIP"));
+  // Flagged, and once the cursor has left it, blinking green.
+  const int frog = GridRow(s, "FROG.ZIP");
+  s.Send(" G");
+  ASSERT_TRUE(s.WaitFor([frog](const PtySession& t) {
+    return Columns(t, 24, 41, 58) == "FiLES FLAGGED : 1 " && CursorOnRow(t, 5) &&
+           t.At(3, frog).blink && t.At(3, frog).fg == 2;
+  })) << s.ScreenText();
+  s.Send("\r");  // the root entry
+  ASSERT_TRUE(s.WaitFor([](const PtySession& t) { return Listing(t, "C:\\", "READ.ME"); })) << s.ScreenText();
+  ASSERT_TRUE(MoveTo(s, "READ.ME"));
+  s.Send(" ");
+  ASSERT_TRUE(s.WaitFor([](const PtySession& t) { return Columns(t, 24, 41, 58) == "FiLES FLAGGED : 2 "; }))
+      << s.ScreenText();
+  s.Send("\033");
+  ASSERT_EQ(s.WaitExit(), 0) << s.ScreenText();
+  EXPECT_EQ(Contents(exchange), "C:\\GAMES\\NEW\\FROG.ZIP     \r\nC:\\READ.ME      \r\n**\r\n950\r\n");
+}
+
+// The viewer records its argument, and for some names misbehaves: the screen
+// comes back as it was every time, and the browser goes on.
+TEST(BrowserActionsEndToEnd, ViewerGetsTheNameAndTheScreenComesBack) {
+  TempTree tree;
+  const std::string root = tree.MakeDir("c");
+  const std::string record = tree.Path("record");
+  const std::string viewer = tree.MakeFile("view.sh",
+                                           "#!/bin/sh\n"
+                                           "printf '%s\\n' \"$1\" >> '" + record + "'\n"
+                                           "case \"$1\" in\n"
+                                           "  scribble)\n"
+                                           "    printf '\\033[1;5;33;41m\\033[2J\\033[H'\n"
+                                           "    i=0\n"
+                                           "    while [ $i -lt 30 ]; do\n"
+                                           "      echo 'SCRIBBLE SCRIBBLE SCRIBBLE SCRIBBLE SCRIBBLE SCRIBBLE SCRIBBLE'\n"
+                                           "      i=$((i+1))\n"
+                                           "    done ;;\n"
+                                           "  fails) no-such-viewer-anywhere \"$1\" ;;\n"
+                                           "  waiter) read answer ;;\n"
+                                           "esac\n");
+  ASSERT_EQ(chmod(viewer.c_str(), 0755), 0);
+  const char* names[] = {"a;touch X", "\u00E9t\u00E9.txt", "scribble", "fails",
+                         "stopper",   "killer",             "waiter"};
+  for (const char* name : names) tree.MakeFile(std::string("c/") + name, "content");
+  // The viewer command runs the script, then for two names stops or kills the
+  // interpreter itself, the process the browser waits for.
+  const std::string command = "v() { " + viewer +
+                              " \"$1\"; case \"$1\" in stopper) kill -STOP $$;; killer) kill -KILL $$;; "
+                              "esac; }; v";
+  const std::string exchange = tree.MakeFile("exchange.txt", command + "\r\n");
+  PtySession s(Browser(root, "V", exchange));
+  ASSERT_TRUE(s.WaitFor([](const PtySession& t) { return GridRow(t, "killer") != 0 && CursorOnRow(t, 5); }))
+      << s.ScreenText();
+
+  std::string recorded;
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(MoveTo(s, name));
+    const std::string before = ScreenBelowStatus(s);
+    const std::size_t entered = Count(s.Output(), "\033[?1049h");
+    recorded += std::string(name) + "\n";
+    s.Send("V");
+    if (std::string_view(name) == "waiter") {
+      // Ctrl-C while the viewer waits for input is the viewer's, not the browser's.
+      ASSERT_TRUE(s.WaitFor([&](const PtySession&) { return Contents(record) == recorded; }));
+      s.Send("\003");
+    }
+    ASSERT_TRUE(s.WaitFor([&](const PtySession& t) {
+      return Contents(record) == recorded && Count(t.Output(), "\033[?1049h") > entered &&
+             ScreenBelowStatus(t) == before;
+    })) << s.ScreenText() << "\nrecord:\n" << Contents(record);
+  }
+  EXPECT_NE(access(tree.Path("c/X").c_str(), F_OK), 0);
+  EXPECT_NE(access(tree.Path("X").c_str(), F_OK), 0);
+
+  s.Send("\033");
+  ASSERT_EQ(s.WaitExit(), 0) << s.ScreenText();
+  EXPECT_EQ(Contents(exchange), "**\r\n");
+  EXPECT_EQ(Contents(record), recorded);
+}
+
+}  // namespace
+}  // namespace filedesk::testing
