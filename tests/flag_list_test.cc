@@ -208,7 +208,7 @@ class FlagLimitTest : public FlagListTest {
   FlagLimitTest() {
     tree.MakeDir("c/DIR");
     for (int i = 1; i <= 41; ++i) {
-      char name[8];
+      char name[16];
       std::snprintf(name, sizeof name, "F%02d", i);
       tree.MakeFile(std::string("c/") + name, std::string(i, 'f'));
     }
@@ -216,7 +216,7 @@ class FlagLimitTest : public FlagListTest {
 
   void FlagFirst(int n) {
     for (int i = 1; i <= n; ++i) {
-      char name[8];
+      char name[16];
       std::snprintf(name, sizeof name, "F%02d", i);
       Space(name);
     }
