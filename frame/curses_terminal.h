@@ -16,7 +16,7 @@ namespace filedesk {
 class CursesTerminal final : public Terminal {
  public:
   // Idle waits end on boundaries of this many milliseconds.
-  static constexpr int kQuantumMs = 10;
+  static constexpr int kQuantumMs = 20;
 
   explicit CursesTerminal(SignalWatcher& signals);
   ~CursesTerminal() override;
