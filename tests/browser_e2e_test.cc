@@ -1,8 +1,6 @@
 // The browser as the operator sees it in a terminal: the calibration texts, the
 // browser screen with its colours, the cursor bar moving with the arrow keys
 // and Page Down, the status line alternating, and Esc writing the results.
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -12,13 +10,6 @@
 
 namespace filedesk::testing {
 namespace {
-
-std::string FileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
 
 // The text of a 13-cell grid cell at (col, row).
 std::string CellText(const PtySession& s, int col, int row) {
@@ -114,7 +105,7 @@ TEST(BrowserEndToEnd, ScreenKeysStatusLineAndWayOut) {
 
   s.Send("\033");
   ASSERT_EQ(s.WaitExit(), 0) << s.ScreenText();
-  EXPECT_EQ(FileBytes(exchange), "**\r\n");
+  EXPECT_EQ(Contents(exchange), "**\r\n");
   EXPECT_FALSE(s.AltScreen());
 }
 

@@ -7,9 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <memory>
-#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -23,6 +21,7 @@
 namespace filedesk {
 namespace {
 
+using testing::Contents;
 using testing::KeyHandlerRig;
 using testing::OptionsWithDrives;
 using testing::Padded;
@@ -33,13 +32,6 @@ using testing::Visible;
 
 constexpr std::string_view kDiskError = "DiSK ERR0R - MAYBE iLLEGAL DRiVE 0R PATH!";
 constexpr std::size_t kDiskErrorSize = kDiskError.size();
-
-std::string Contents(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
 
 // The grid cells with the cursor bar (background blue) on a screen.
 std::vector<std::pair<int, int>> HighlightedCells(const CellImage& screen) {

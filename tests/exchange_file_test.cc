@@ -3,16 +3,13 @@
 // menu's keywords, where they go, and what happens when they cannot be written.
 #include "frame/exchange_file.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <optional>
 #include <set>
-#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -24,30 +21,14 @@
 namespace filedesk {
 namespace {
 
+using testing::Contents;
+using testing::Listing;
 using testing::OptionsWithDrives;
 using testing::ProgramFixture;
 using testing::RunInChild;
 using testing::RunUnprivileged;
 using testing::TempTree;
 using testing::TestHost;
-
-std::string Contents(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-std::set<std::string> Listing(const std::string& dir) {
-  std::set<std::string> names;
-  if (DIR* d = opendir(dir.c_str())) {
-    while (const dirent* de = readdir(d)) names.insert(de->d_name);
-    closedir(d);
-  }
-  names.erase(".");
-  names.erase("..");
-  return names;
-}
 
 struct stat StatOf(const std::string& path) {
   struct stat st {};

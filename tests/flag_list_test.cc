@@ -5,9 +5,7 @@
 #include "browser/flag_list.h"
 
 #include <cstdio>
-#include <fstream>
 #include <memory>
-#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -21,19 +19,13 @@
 namespace filedesk {
 namespace {
 
+using testing::Contents;
 using testing::KeyHandlerRig;
 using testing::OptionsWithDrives;
 using testing::Padded;
 using testing::RowBytes;
 using testing::TempTree;
 using testing::Visible;
-
-std::string Contents(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
 
 // A listed name: filled out with blanks to 13 characters.
 std::string Listed(std::string name) {

@@ -10,10 +10,8 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
 #include <functional>
 #include <optional>
-#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -24,15 +22,6 @@
 
 namespace filedesk::testing {
 namespace {
-
-std::string Contents(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 
 constexpr const char* kEnterAltScreen = "\033[?1049h";
 

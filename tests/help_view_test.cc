@@ -3,15 +3,12 @@
 // makes of it, the screen kept across the viewer, and the redraw that follows.
 #include "browser/help_view.h"
 
-#include <dirent.h>
 #include <stdlib.h>
 
 #include <algorithm>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <set>
-#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -25,30 +22,14 @@ namespace filedesk {
 namespace {
 
 using testing::AttrRuns;
+using testing::Contents;
 using testing::KeyHandlerRig;
+using testing::Listing;
 using testing::OptionsWithDrives;
 using testing::Padded;
 using testing::RowBytes;
 using testing::TempTree;
 using testing::Visible;
-
-std::string Contents(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-std::set<std::string> DirNames(const std::string& dir) {
-  std::set<std::string> names;
-  if (DIR* d = opendir(dir.c_str())) {
-    while (const dirent* de = readdir(d))
-      if (std::string_view(de->d_name) != "." && std::string_view(de->d_name) != "..")
-        names.insert(de->d_name);
-    closedir(d);
-  }
-  return names;
-}
 
 std::string Listed(std::string name) {
   name.resize(std::max<std::size_t>(13, name.size() + 1), ' ');
@@ -272,7 +253,7 @@ TEST_F(ViewTest, ShellGetsTheNameAsOneWord) {
   KeyHandlerRig& r = Start();
   r.host.run_real_shell = true;
   r.p.session.ViewerCommand = ">>" + record + " printf '%s\\n'";
-  const std::set<std::string> before = DirNames(tree.Path("c"));
+  const std::set<std::string> before = Listing(tree.Path("c"));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.argument);
     tree.MakeFile("record", "");
@@ -288,7 +269,7 @@ TEST_F(ViewTest, ShellGetsTheNameAsOneWord) {
     EXPECT_EQ(tail.substr(0, r.p.session.ViewerCommand.size() + 4),
               "/C " + r.p.session.ViewerCommand + " ");
     EXPECT_EQ(tail.substr(tail.size() - pad.size()), pad);
-    EXPECT_EQ(DirNames(tree.Path("c")), before);
+    EXPECT_EQ(Listing(tree.Path("c")), before);
   }
 }
 

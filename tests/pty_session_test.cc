@@ -9,9 +9,10 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include <gtest/gtest.h>
+
+#include "tests/support/temp_tree.h"
 
 namespace filedesk::testing {
 namespace {
@@ -211,11 +212,6 @@ class PtySessionFiles : public ::testing::Test {
     std::ofstream(path) << text;
     return path;
   }
-  static std::string Read(const std::string& path) {
-    std::ostringstream text;
-    text << std::ifstream(path).rdbuf();
-    return text.str();
-  }
 
   std::filesystem::path dir_;
 };
@@ -232,7 +228,7 @@ TEST_F(PtySessionFiles, RedirectedStdioKeepsThePtyAsControllingTerminal) {
 
   EXPECT_EQ(session.RowText(1).substr(0, 35), "tty:from-file in-is-file err-on-pty");
   EXPECT_EQ(session.ScreenText().find("out:"), std::string::npos);
-  EXPECT_EQ(Read(*options.stdout_path), "out:from-file");
+  EXPECT_EQ(Contents(*options.stdout_path), "out:from-file");
 }
 
 TEST_F(PtySessionFiles, StderrCanGoToAFileToo) {
@@ -240,7 +236,7 @@ TEST_F(PtySessionFiles, StderrCanGoToAFileToo) {
   options.stderr_path = (dir_ / "err.txt").string();
   PtySession session(options);
   ASSERT_EQ(session.WaitExit(), 0);
-  EXPECT_EQ(Read(*options.stderr_path), "to-stderr");
+  EXPECT_EQ(Contents(*options.stderr_path), "to-stderr");
   EXPECT_EQ(session.RowText(1).substr(0, 7), "to-tty ");
 }
 
@@ -261,7 +257,7 @@ TEST_F(PtySessionFiles, ChildGetsItsEnvironmentAndDirectory) {
   ASSERT_EQ(session.WaitExit(), 0) << session.ScreenText();
 
   std::string cwd = std::filesystem::canonical(dir_).string();
-  EXPECT_EQ(Read((dir_ / "env.txt").string()),
+  EXPECT_EQ(Contents((dir_ / "env.txt").string()),
             cwd + "|xterm-256color|C.UTF-8|C.UTF-8|extra|yes|unset|unset|");
 }
 

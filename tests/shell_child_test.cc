@@ -6,9 +6,7 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -21,18 +19,11 @@
 namespace filedesk {
 namespace {
 
+using testing::Contents;
+using testing::Exists;
 using testing::OptionsWithDrives;
 using testing::RunInChild;
 using testing::TempTree;
-
-std::string Contents(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 
 TEST(CommandOfTail, TakesWhatFollowsTheSwitch) {
   const std::pair<const char*, const char*> cases[] = {

@@ -7,9 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <optional>
-#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -22,6 +20,8 @@ namespace filedesk {
 namespace {
 
 using testing::AttrRuns;
+using testing::Contents;
+using testing::Exists;
 using testing::OptionsWithDrives;
 using testing::Padded;
 using testing::ProgramFixture;
@@ -32,15 +32,6 @@ using testing::TestHost;
 constexpr char kHaltFirst[] = "DiSK ERR0R - MAYBE iLLEGAL DRiVE 0R PATH!";
 constexpr char kHaltSecond[] = "HALTiNG!!!!";
 constexpr char kHaltFarewell[] = "DiSK ERR0R - MAYBE iLLEGAL DRiVE 0R PATH!\r\n\r\nHALTiNG!!!!\r\n";
-
-std::string Contents(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 
 struct FileStamp {
   ino_t inode = 0;

@@ -4,9 +4,7 @@
 #include <signal.h>
 
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -19,14 +17,6 @@
 
 namespace filedesk::testing {
 namespace {
-
-std::optional<std::string> FileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
 
 // Mode S with a relative exchange-file name, started in the tree's root.
 PtyOptions MenuOptions(const TempTree& tree) {
@@ -122,7 +112,7 @@ TEST(SysopMenuTerminal, ShowsThePictureAndMenuMovesWithDownAndWritesTheChoiceOnE
 
   session.Send("\r");
   EXPECT_EQ(session.WaitExit(), 0) << session.ScreenText();
-  EXPECT_EQ(FileBytes(tree.Path("choice.ex")), "**DL\r\n");
+  EXPECT_EQ(ContentsIfReadable(tree.Path("choice.ex")), "**DL\r\n");
   EXPECT_FALSE(session.AltScreen());
 }
 
@@ -185,9 +175,9 @@ TEST(SysopMenuTerminal, BreakAndSignalsEndWithCode255AndLeaveTheExchangeFileAlon
     }
     EXPECT_FALSE(session.AltScreen());
     if (c.existing) {
-      EXPECT_EQ(FileBytes(tree.Path("choice.ex")), "COMMAND TO VIEW\r\n");
+      EXPECT_EQ(ContentsIfReadable(tree.Path("choice.ex")), "COMMAND TO VIEW\r\n");
     } else {
-      EXPECT_FALSE(FileBytes(tree.Path("choice.ex")));
+      EXPECT_FALSE(ContentsIfReadable(tree.Path("choice.ex")));
     }
     int entries = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(tree.Root()))

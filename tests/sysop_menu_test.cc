@@ -11,10 +11,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -30,6 +28,7 @@
 namespace filedesk {
 namespace {
 
+using testing::ContentsIfReadable;
 using testing::OptionsWithDrives;
 using testing::ProgramFixture;
 using testing::RowBytes;
@@ -55,14 +54,6 @@ std::string Times(int n, const std::string& keys) {
   std::string all;
   for (int i = 0; i < n; ++i) all += keys;
   return all;
-}
-
-std::optional<std::string> FileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
 }
 
 // Attribute runs of columns from..to of a row, "first-last:hex" as in AttrRuns.
@@ -155,7 +146,7 @@ TEST(SysopMenuScreen, ShowsTheItemsOverThePictureWithTheBarOnTheFirst) {
   EXPECT_TRUE(run.f.term.shown == screen);
   EXPECT_EQ(run.f.term.shown_col, 50);
   EXPECT_EQ(run.f.term.shown_row, 13);
-  EXPECT_FALSE(FileBytes(run.exchange)) << "written before a choice";
+  EXPECT_FALSE(ContentsIfReadable(run.exchange)) << "written before a choice";
 }
 
 // Key bytes are compared raw, one at a time: an arrow key is a 0 that does
@@ -203,7 +194,7 @@ TEST(SysopMenuKeys, MoveTheBarAndEnterWritesTheItemUnderIt) {
     const auto exit = chosen.Run(c.keys + "\r");
     ASSERT_TRUE(exit);
     EXPECT_EQ(exit->code, 0);
-    EXPECT_EQ(FileBytes(chosen.exchange), std::string(kKeywords[c.item - 1]) + "\r\n");
+    EXPECT_EQ(ContentsIfReadable(chosen.exchange), std::string(kKeywords[c.item - 1]) + "\r\n");
   }
 }
 
@@ -221,7 +212,7 @@ TEST(SysopMenuKeys, OnlyEnterLeavesTheMenu) {
   EXPECT_EQ(run.f.term.keys_read, static_cast<int>(keys.size()));
   // Up and Down came equally often.
   EXPECT_EQ(run.BarItem(), 1);
-  EXPECT_FALSE(FileBytes(run.exchange));
+  EXPECT_FALSE(ContentsIfReadable(run.exchange));
 }
 
 TEST(SysopMenuKeys, LoneZeroRedrawsTheBarInPlace) {
@@ -291,7 +282,7 @@ TEST(SysopMenuExit, LeavesAClearedCyanScreenAndTheKeywordAsTheFilesOnlyLine) {
     EXPECT_EQ(bad_cells, "");
     EXPECT_EQ(run.f.con.CursorCol(), 1);
     EXPECT_EQ(run.f.con.CursorRow(), 1);
-    EXPECT_EQ(FileBytes(run.exchange), "**VIEW\r\n");
+    EXPECT_EQ(ContentsIfReadable(run.exchange), "**VIEW\r\n");
   }
 }
 
@@ -301,7 +292,7 @@ TEST(SysopMenuExit, ReplacesALongerExchangeFileWhole) {
   const auto exit = run.Run(kDown + "\r");
   ASSERT_TRUE(exit);
   EXPECT_EQ(exit->code, 0);
-  EXPECT_EQ(FileBytes(run.exchange), "**DL\r\n");
+  EXPECT_EQ(ContentsIfReadable(run.exchange), "**DL\r\n");
 }
 
 // Without an exchange-file name the keyword goes to standard output; the
@@ -323,7 +314,7 @@ TEST(SysopMenuExit, WithoutAnExchangeFileNameWritesTheKeywordToStandardOutput) {
     });
     ASSERT_TRUE(report.Ok()) << report.output;
     EXPECT_EQ(report.output, "0||");
-    EXPECT_EQ(FileBytes(out), "**UL\r\n");
+    EXPECT_EQ(ContentsIfReadable(out), "**UL\r\n");
   }
 }
 
@@ -362,8 +353,8 @@ TEST(SysopMenuExit, AnExchangeFileThatCannotBeWrittenEndsWithCodeOneAndTheReason
     ASSERT_TRUE(report.Ok()) << report.output;
     EXPECT_EQ(report.output,
               "1\nfiledesk: cannot write the results to " + name + ": " + c.reason);
-    EXPECT_EQ(FileBytes(tree.Path("open/choice.ex")), "OLD\r\n");
-    EXPECT_EQ(FileBytes(tree.Path("shut/choice.ex")), "OLD\r\n");
+    EXPECT_EQ(ContentsIfReadable(tree.Path("open/choice.ex")), "OLD\r\n");
+    EXPECT_EQ(ContentsIfReadable(tree.Path("shut/choice.ex")), "OLD\r\n");
     EXPECT_FALSE(std::filesystem::exists(tree.Path("no")));
     EXPECT_TRUE(std::filesystem::is_directory(tree.Path("adir")));
     // No half-written file is left beside the old one.
