@@ -8,7 +8,6 @@
 
 #include <array>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -28,6 +27,7 @@
 namespace filedesk {
 namespace {
 
+using testing::AttrRuns;
 using testing::ContentsIfReadable;
 using testing::OptionsWithDrives;
 using testing::ProgramFixture;
@@ -54,21 +54,6 @@ std::string Times(int n, const std::string& keys) {
   std::string all;
   for (int i = 0; i < n; ++i) all += keys;
   return all;
-}
-
-// Attribute runs of columns from..to of a row, "first-last:hex" as in AttrRuns.
-std::string RunsIn(const CellImage& image, int row, int from, int to) {
-  std::string runs;
-  int start = from;
-  for (int col = from + 1; col <= to + 1; ++col) {
-    if (col <= to && image.Attr(col, row) == image.Attr(start, row)) continue;
-    char run[24];
-    std::snprintf(run, sizeof run, "%s%d-%d:%02X", runs.empty() ? "" : " ", start, col - 1,
-                  image.Attr(start, row));
-    runs += run;
-    start = col;
-  }
-  return runs;
 }
 
 // One run of the program in mode S, with its exchange file in a fresh
@@ -131,14 +116,14 @@ TEST(SysopMenuScreen, ShowsTheItemsOverThePictureWithTheBarOnTheFirst) {
     EXPECT_EQ(RowBytes(screen, row, 12, 48), kItemTexts[item - 1]);
     if (item == 1) continue;
     // Cyan on the start attribute's black; the picture's blanks either side.
-    EXPECT_EQ(RunsIn(screen, row, 11, 49), "11-11:02 12-48:03 49-49:02");
+    EXPECT_EQ(AttrRuns(screen, row, 11, 49), "11-11:02 12-48:03 49-49:02");
     EXPECT_EQ(RowBytes(screen, row, 11, 11) + RowBytes(screen, row, 49, 49), "  ");
   }
   // The bar: white left half-block, black text, dark grey right half-block,
   // all on light grey.
   EXPECT_EQ(screen.Char(11, 13), 0xDD);
   EXPECT_EQ(screen.Char(49, 13), 0xDE);
-  EXPECT_EQ(RunsIn(screen, 13, 11, 49), "11-11:7F 12-48:70 49-49:78");
+  EXPECT_EQ(AttrRuns(screen, 13, 11, 49), "11-11:7F 12-48:70 49-49:78");
   EXPECT_EQ(run.f.con.CursorCol(), 50);
   EXPECT_EQ(run.f.con.CursorRow(), 13);
 
@@ -247,11 +232,11 @@ TEST(SysopMenuScreen, ItemsTheBarLeftAreCyanOnBlackOthersKeepTheStartBackground)
     ASSERT_FALSE(run.Run(Times(3, kDown)));
     const CellImage& screen = run.Screen();
     for (int row = 13; row <= 15; ++row) {
-      EXPECT_EQ(RunsIn(screen, row, 11, 49), "11-49:03") << "row " << row;
+      EXPECT_EQ(AttrRuns(screen, row, 11, 49), "11-49:03") << "row " << row;
       EXPECT_EQ(RowBytes(screen, row, 11, 49), std::string(" ") + kItemTexts[row - 13] + " ");
     }
-    EXPECT_EQ(RunsIn(screen, 16, 11, 49), "11-11:7F 12-48:70 49-49:78");
-    EXPECT_EQ(RunsIn(screen, 17, 11, 49), c.unvisited);
+    EXPECT_EQ(AttrRuns(screen, 16, 11, 49), "11-11:7F 12-48:70 49-49:78");
+    EXPECT_EQ(AttrRuns(screen, 17, 11, 49), c.unvisited);
     EXPECT_EQ(CellsOffThePicture(screen), "");
   }
   // Once the bar comes round again, every item it left is cyan on black.
@@ -259,8 +244,8 @@ TEST(SysopMenuScreen, ItemsTheBarLeftAreCyanOnBlackOthersKeepTheStartBackground)
   round.f.con.SetBg(1);
   ASSERT_FALSE(round.Run(Times(5, kDown)));
   for (int row = 14; row <= 17; ++row)
-    EXPECT_EQ(RunsIn(round.Screen(), row, 11, 49), "11-49:03") << "row " << row;
-  EXPECT_EQ(RunsIn(round.Screen(), 13, 11, 49), "11-11:7F 12-48:70 49-49:78");
+    EXPECT_EQ(AttrRuns(round.Screen(), row, 11, 49), "11-49:03") << "row " << row;
+  EXPECT_EQ(AttrRuns(round.Screen(), 13, 11, 49), "11-11:7F 12-48:70 49-49:78");
 }
 
 TEST(SysopMenuExit, LeavesAClearedCyanScreenAndTheKeywordAsTheFilesOnlyLine) {
