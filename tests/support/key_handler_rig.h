@@ -20,6 +20,7 @@
 #include "frame/program.h"
 #include "frame/program_exit.h"
 #include "tests/support/memory_terminal.h"
+#include "tests/support/program_fixture.h"
 #include "tests/support/test_host.h"
 
 namespace filedesk::testing {
@@ -85,11 +86,7 @@ class KeyHandlerRig {
  public:
   explicit KeyHandlerRig(HostOptions options, RunMode mode = ModeDownload)
       : host(std::move(options), io) {
-    p.session.Mode = mode;
-    FillPadTable(p.browser);
-    p.browser.ColX = {3, 18, 33, 48, 63};
-    p.browser.Tick = 0;
-    p.browser.Threshold = 1 << 30;  // the status line stays as the frame left it
+    PrepareForBrowser(p, mode);  // the status line stays as the frame left it
   }
 
   SnapshotTerminal term;
@@ -138,12 +135,7 @@ class KeyHandlerRig {
 
   // Runs a routine that may end the program; nothing when it returned instead.
   std::optional<ProgramExit> RunToExit(const std::function<void(Program&)>& routine) {
-    try {
-      routine(p);
-    } catch (const ProgramExit& exit) {
-      return exit;
-    }
-    return std::nullopt;
+    return CatchExit(p, routine);
   }
 };
 
