@@ -23,6 +23,7 @@ namespace {
 
 using testing::Contents;
 using testing::KeyHandlerRig;
+using testing::KeyHandlerTree;
 using testing::OptionsWithDrives;
 using testing::Padded;
 using testing::RowBytes;
@@ -49,7 +50,7 @@ bool CursorTopLeft(const CellImage& screen) {
   return HighlightedCells(screen) == expected;
 }
 
-class EnterDirectoryTest : public ::testing::Test {
+class EnterDirectoryTest : public ::testing::Test, protected KeyHandlerTree {
  protected:
   EnterDirectoryTest() {
     tree.MakeDir("c/SUB/DEEP");
@@ -59,16 +60,6 @@ class EnterDirectoryTest : public ::testing::Test {
     tree.MakeFile("c/SUB/f.txt", "f");
     tree.MakeFile("c/top.txt", "t");
   }
-
-  KeyHandlerRig& Start(const std::string& start) {
-    rig = std::make_unique<KeyHandlerRig>(
-        OptionsWithDrives({{'C', tree.Path("c")}}, tree.Path("c/" + start)));
-    rig->Rescan();
-    return *rig;
-  }
-
-  TempTree tree;
-  std::unique_ptr<KeyHandlerRig> rig;
 };
 
 // The tests run in order and the first that holds decides.

@@ -24,6 +24,7 @@ namespace {
 using testing::AttrRuns;
 using testing::Contents;
 using testing::KeyHandlerRig;
+using testing::KeyHandlerTree;
 using testing::Listing;
 using testing::OptionsWithDrives;
 using testing::Padded;
@@ -156,7 +157,7 @@ TEST_F(HelpTest, OpensForTheQuestionMarkAndF5AndEndsWithAFreshListing) {
   }
 }
 
-class ViewTest : public ::testing::Test {
+class ViewTest : public ::testing::Test, protected KeyHandlerTree {
  protected:
   ViewTest() {
     if (const char* value = getenv("COMSPEC")) saved_comspec_ = value;
@@ -168,16 +169,6 @@ class ViewTest : public ::testing::Test {
   ~ViewTest() override {
     if (saved_comspec_) setenv("COMSPEC", saved_comspec_->c_str(), 1);
   }
-
-  KeyHandlerRig& Start(const std::string& start = "") {
-    rig = std::make_unique<KeyHandlerRig>(
-        OptionsWithDrives({{'C', tree.Path("c")}}, tree.Path("c/" + start)));
-    rig->Rescan();
-    return *rig;
-  }
-
-  TempTree tree;
-  std::unique_ptr<KeyHandlerRig> rig;
 
  private:
   std::optional<std::string> saved_comspec_;
