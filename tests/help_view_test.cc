@@ -3,11 +3,8 @@
 // makes of it, the screen kept across the viewer, and the redraw that follows.
 #include "browser/help_view.h"
 
-#include <stdlib.h>
-
 #include <algorithm>
 #include <memory>
-#include <optional>
 #include <set>
 
 #include <gtest/gtest.h>
@@ -15,6 +12,7 @@
 #include "browser/browse_loop.h"
 #include "frame/cp437.h"
 #include "tests/support/key_handler_rig.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/screen_text.h"
 #include "tests/support/temp_tree.h"
 
@@ -29,6 +27,7 @@ using testing::Listing;
 using testing::OptionsWithDrives;
 using testing::Padded;
 using testing::RowBytes;
+using testing::ScopedEnv;
 using testing::TempTree;
 using testing::Visible;
 
@@ -160,18 +159,13 @@ TEST_F(HelpTest, OpensForTheQuestionMarkAndF5AndEndsWithAFreshListing) {
 class ViewTest : public ::testing::Test, protected KeyHandlerTree {
  protected:
   ViewTest() {
-    if (const char* value = getenv("COMSPEC")) saved_comspec_ = value;
-    unsetenv("COMSPEC");
     tree.MakeDir("c/DIR/DEEP");
     tree.MakeFile("c/FILE.TXT", "text");
     tree.MakeFile("c/other.txt", "other");
   }
-  ~ViewTest() override {
-    if (saved_comspec_) setenv("COMSPEC", saved_comspec_->c_str(), 1);
-  }
 
  private:
-  std::optional<std::string> saved_comspec_;
+  ScopedEnv no_comspec_{"COMSPEC", nullptr};
 };
 
 // Any entry is taken, with its pad blanks after it; a plain name goes in as it

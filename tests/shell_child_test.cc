@@ -6,13 +6,13 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <optional>
 
 #include <gtest/gtest.h>
 
 #include "frame/linux_host.h"
 #include "frame/shell_child.h"
 #include "tests/support/child_process.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/temp_tree.h"
 #include "tests/support/test_host.h"
 
@@ -23,6 +23,7 @@ using testing::Contents;
 using testing::Exists;
 using testing::OptionsWithDrives;
 using testing::RunInChild;
+using testing::ScopedEnv;
 using testing::TempTree;
 
 TEST(CommandOfTail, TakesWhatFollowsTheSwitch) {
@@ -41,17 +42,7 @@ TEST(CommandOfTail, TakesWhatFollowsTheSwitch) {
 
 class ShellTest : public ::testing::Test {
  protected:
-  ShellTest() {
-    if (const char* value = getenv("COMSPEC")) saved_comspec_ = value;
-    unsetenv("COMSPEC");
-    tree.MakeDir("c/view dir");
-  }
-  ~ShellTest() override {
-    if (saved_comspec_)
-      setenv("COMSPEC", saved_comspec_->c_str(), 1);
-    else
-      unsetenv("COMSPEC");
-  }
+  ShellTest() { tree.MakeDir("c/view dir"); }
 
   LinuxHost& Start(HostOptions options) {
     host = std::make_unique<LinuxHost>(std::move(options), io);
@@ -70,7 +61,7 @@ class ShellTest : public ::testing::Test {
   std::unique_ptr<LinuxHost> host;
 
  private:
-  std::optional<std::string> saved_comspec_;
+  ScopedEnv no_comspec_{"COMSPEC", nullptr};  // what a test sets is undone after it
 };
 
 // COMSPEC runs as "COMSPEC -c COMMAND" in the directory the browser shows, the
