@@ -27,6 +27,7 @@ using testing::OptionsWithDrives;
 using testing::ProgramFixture;
 using testing::RunInChild;
 using testing::RunUnprivileged;
+using testing::ScriptCalibration;
 using testing::TempTree;
 using testing::TestHost;
 
@@ -34,10 +35,6 @@ struct stat StatOf(const std::string& path) {
   struct stat st {};
   stat(path.c_str(), &st);
   return st;
-}
-
-void ScriptCalibration(TestHost& host) {
-  host.ScriptTimes({{10, 0, 0, 0}, {10, 0, 1, 0}, {10, 0, 1, 0}, {10, 0, 2, 0}});
 }
 
 void Down(testing::MemoryTerminal& term, int times) {

@@ -26,6 +26,7 @@ using testing::OptionsWithDrives;
 using testing::Padded;
 using testing::ProgramFixture;
 using testing::RowBytes;
+using testing::ScriptCalibration;
 using testing::TempTree;
 using testing::TestHost;
 
@@ -45,11 +46,6 @@ FileStamp StampOf(const std::string& path) {
   struct stat st {};
   stat(path.c_str(), &st);
   return {st.st_ino, st.st_mtim};
-}
-
-// Two counting passes of one clock read each: Threshold 3.
-void ScriptCalibration(TestHost& host) {
-  host.ScriptTimes({{10, 0, 0, 0}, {10, 0, 1, 0}, {10, 0, 1, 0}, {10, 0, 2, 0}});
 }
 
 // Every cell blank, all in attr (by default, in the attribute of the first cell).

@@ -60,6 +60,12 @@ class TestHost : public LinuxHost {
   }
 };
 
+// Scripts the clock for the speed calibration at start-up: two counting passes
+// of one clock read each, so that it sets Threshold 3.
+inline void ScriptCalibration(TestHost& host) {
+  host.ScriptTimes({{10, 0, 0, 0}, {10, 0, 1, 0}, {10, 0, 1, 0}, {10, 0, 2, 0}});
+}
+
 // Host options with each letter mapped to its directory, starting in start_dir
 // (empty: at the root of the first mapped drive).
 inline HostOptions OptionsWithDrives(std::initializer_list<std::pair<char, std::string>> drives,
