@@ -15,6 +15,7 @@
 
 #include "frame/startup.h"
 #include "tests/support/child_process.h"
+#include "tests/support/key_script.h"
 #include "tests/support/program_fixture.h"
 #include "tests/support/temp_tree.h"
 
@@ -28,6 +29,7 @@ using testing::ProgramFixture;
 using testing::RunInChild;
 using testing::RunUnprivileged;
 using testing::ScriptCalibration;
+using testing::ScriptKeys;
 using testing::TempTree;
 using testing::TestHost;
 
@@ -35,10 +37,6 @@ struct stat StatOf(const std::string& path) {
   struct stat st {};
   stat(path.c_str(), &st);
   return st;
-}
-
-void Down(testing::MemoryTerminal& term, int times) {
-  for (int i = 0; i < times; ++i) term.Extended(80);
 }
 
 struct ViewerCase {
@@ -102,15 +100,15 @@ TEST(BrowserResults, FlaggedPathsInOrderThenTheEndLineAndInUploadTheTotal) {
     const ino_t old_inode = StatOf(ex).st_ino;
     ProgramFixture f(OptionsWithDrives({{'C', tree.Path("c")}}, tree.Path("c")));
     ScriptCalibration(f.host);
-    Down(f.term, 1);   // GAMES
+    ScriptKeys(f.term, "d");  // GAMES
     f.term.Keys("\r");
-    Down(f.term, 3);   // past "." and ".." to NEW
+    ScriptKeys(f.term, "3d");  // past "." and ".." to NEW
     f.term.Keys("\r");
-    Down(f.term, 3);   // FROG.ZIP
+    ScriptKeys(f.term, "3d");  // FROG.ZIP
     f.term.Keys(" ");
     f.term.Extended(71);  // Home: the root entry
     f.term.Keys("\r");
-    Down(f.term, 2);   // past GAMES to READ.ME
+    ScriptKeys(f.term, "2d");  // past GAMES to READ.ME
     f.term.Keys(" ");
     f.term.Key(27);
 
@@ -162,7 +160,7 @@ TEST(MenuResults, EachItemWritesItsKeywordLine) {
     TempTree tree;
     const std::string ex = tree.MakeFile("ex.txt", "viewer\r\nold\r\n");
     ProgramFixture f(OptionsWithDrives({{'C', tree.Root()}}));
-    Down(f.term, item - 1);
+    ScriptKeys(f.term, std::to_string(item - 1) + "d");
     f.term.Keys("\r");
     const ProgramExit exit = RunProgram(f.p, {"S", ex});
     EXPECT_EQ(exit.code, 0);
@@ -183,12 +181,12 @@ TEST(BrowserResults, RelativeNameStillNamesTheFileReadAtStart) {
     if (chdir(tree.Path("board").c_str()) != 0) return std::string("no chdir");
     ProgramFixture f(OptionsWithDrives({{'C', tree.Path("c")}, {'D', tree.Path("d")}}));
     ScriptCalibration(f.host);
-    Down(f.term, 1);
+    ScriptKeys(f.term, "d");
     f.term.Keys("\r");  // into C:\GAMES
     f.term.Keys("D");
     for (int i = 0; i < 3; ++i) f.term.Extended(77);  // A, B, C, D
     f.term.Keys("\r");  // D:\ .
-    Down(f.term, 1);
+    ScriptKeys(f.term, "d");
     f.term.Keys(" ");
     f.term.Key(27);
     const ProgramExit exit = RunProgram(f.p, {"D", "ex.txt"});
