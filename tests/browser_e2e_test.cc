@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/filedesk_options.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/temp_tree.h"
 
@@ -34,12 +35,7 @@ TEST(BrowserEndToEnd, ScreenKeysStatusLineAndWayOut) {
   }
   // Entries: 1 the root, 2 GAMES, 3 UTILS, 4 on f000.dat to f199.dat, then readme.txt.
   const std::string exchange = tree.MakeFile("exchange", "view\r\n");
-  PtyOptions options;
-  options.argv = {FILEDESK_BINARY, "D", exchange};
-  options.cwd = tree.Path("c");
-  options.env["FILEDESK_DRIVE_C"] = tree.Path("c");
-  options.unset_env = {"COMSPEC"};
-  PtySession s(options);
+  PtySession s(FiledeskOptions(tree.Path("c"), {"D", exchange}));
 
   // The calibration: its text, then ".." after the first counting pass. The
   // second ".." is cleared away by the browser screen at once.

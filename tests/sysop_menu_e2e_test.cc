@@ -12,6 +12,7 @@
 #include "frame/cp437.h"
 #include "frame/startup.h"
 #include "tests/support/program_fixture.h"
+#include "tests/support/filedesk_options.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/temp_tree.h"
 
@@ -20,12 +21,7 @@ namespace {
 
 // Mode S with a relative exchange-file name, started in the tree's root.
 PtyOptions MenuOptions(const TempTree& tree) {
-  PtyOptions options;
-  options.argv = {FILEDESK_BINARY, "S", "choice.ex"};
-  options.cwd = tree.Root();
-  options.env["FILEDESK_DRIVE_C"] = tree.Root();
-  options.unset_env = {"COMSPEC"};
-  return options;
+  return FiledeskOptions(tree.Root(), {"S", "choice.ex"});
 }
 
 Cell Shown(char32_t glyph, int fg, int bg) {
