@@ -28,27 +28,18 @@ void RunToExit(PtySession& session) {
   ASSERT_EQ(session.WaitExit(), 0) << session.ScreenText();
 }
 
-Cell Glyph(char32_t glyph, int fg = kDefaultColour, int bg = kDefaultColour) {
-  Cell cell;
-  cell.glyph = glyph;
-  cell.erased = false;
-  cell.fg = fg;
-  cell.bg = bg;
-  return cell;
-}
-
 TEST(PtySessionScreen, ReadsGlyphsColoursAndAttributes) {
   PtySession session(Shell(
       R"(printf '\033[91;44m\342\224\200\033[0mA\033[5;32mB\033[0m\033[1;31mC\033[7mD\033[0m')"));
   RunToExit(session);
 
-  EXPECT_EQ(session.At(1, 1), Glyph(U'\u2500', 12, 1));  // light red on blue
-  EXPECT_EQ(session.At(2, 1), Glyph(U'A'));
-  Cell blink = Glyph(U'B', 2);
+  EXPECT_EQ(session.At(1, 1), ShownCell(U'\u2500', 12, 1));  // light red on blue
+  EXPECT_EQ(session.At(2, 1), ShownCell(U'A'));
+  Cell blink = ShownCell(U'B', 2);
   blink.blink = true;
   EXPECT_EQ(session.At(3, 1), blink);
   // Bold alone does not brighten the colour: red stays 4.
-  Cell bold = Glyph(U'C', 4);
+  Cell bold = ShownCell(U'C', 4);
   bold.bold = true;
   EXPECT_EQ(session.At(4, 1), bold);
   Cell reverse = bold;
@@ -100,7 +91,7 @@ TEST(PtySessionScreen, ErasedCellReadsBlankWithItsBackground) {
   erased.bg = 1;
   EXPECT_EQ(session.At(3, 1), erased);
   EXPECT_EQ(session.At(80, 1), erased);
-  EXPECT_EQ(session.At(2, 1), Glyph(U'B'));
+  EXPECT_EQ(session.At(2, 1), ShownCell(U'B'));
   EXPECT_EQ(session.At(1, 2), Cell{});  // never written
   EXPECT_EQ(session.RowText(1), "AB" + std::string(78, ' '));
   EXPECT_EQ(session.Cursor(), (CursorPos{3, 1}));
