@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
-#include <memory>
 #include <optional>
 
 #include <gtest/gtest.h>
@@ -20,11 +19,12 @@
 namespace filedesk {
 namespace {
 
+using testing::LinuxHostTree;
 using testing::OptionsWithDrives;
 using testing::ScopedEnv;
 using testing::TempTree;
 
-class DrivesTest : public ::testing::Test {
+class DrivesTest : public ::testing::Test, protected LinuxHostTree {
  protected:
   DrivesTest() {
     tree.MakeDir("c/GAMES/NEW");
@@ -33,17 +33,9 @@ class DrivesTest : public ::testing::Test {
     tree.MakeDir("d/src/lib");
   }
 
-  LinuxHost& Start(HostOptions options) {
-    host = std::make_unique<LinuxHost>(std::move(options), io);
-    return *host;
-  }
   LinuxHost& StartCD(std::string start_dir = {}) {
     return Start(OptionsWithDrives({{'C', tree.Path("c")}, {'D', tree.Path("d")}}, start_dir));
   }
-
-  TempTree tree;
-  IoError io;
-  std::unique_ptr<LinuxHost> host;
 };
 
 struct Step {

@@ -21,6 +21,7 @@ namespace {
 
 using testing::Contents;
 using testing::Exists;
+using testing::LinuxHostTree;
 using testing::OptionsWithDrives;
 using testing::RunInChild;
 using testing::ScopedEnv;
@@ -40,14 +41,10 @@ TEST(CommandOfTail, TakesWhatFollowsTheSwitch) {
   for (const auto& [tail, command] : cases) EXPECT_EQ(CommandOfTail(tail), command) << tail;
 }
 
-class ShellTest : public ::testing::Test {
+class ShellTest : public ::testing::Test, protected LinuxHostTree {
  protected:
   ShellTest() { tree.MakeDir("c/view dir"); }
 
-  LinuxHost& Start(HostOptions options) {
-    host = std::make_unique<LinuxHost>(std::move(options), io);
-    return *host;
-  }
   // A host whose current directory is C:\view dir.
   LinuxHost& StartInViewDir() {
     LinuxHost& h = Start(OptionsWithDrives({{'C', tree.Path("c")}}, tree.Path("c/view dir")));
@@ -55,10 +52,6 @@ class ShellTest : public ::testing::Test {
     return h;
   }
   std::string InViewDir(const char* name) const { return tree.Path("c/view dir/") + name; }
-
-  TempTree tree;
-  IoError io;
-  std::unique_ptr<LinuxHost> host;
 
  private:
   ScopedEnv no_comspec_{"COMSPEC", nullptr};  // what a test sets is undone after it

@@ -6,6 +6,7 @@
 
 #include <deque>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "frame/linux_host.h"
+#include "tests/support/temp_tree.h"
 
 namespace filedesk::testing {
 
@@ -75,5 +77,20 @@ inline HostOptions OptionsWithDrives(std::initializer_list<std::pair<char, std::
   options.start_dir = std::move(start_dir);
   return options;
 }
+
+// A temporary tree and a real LinuxHost that a test starts on it: for a test
+// fixture to derive from beside ::testing::Test.
+class LinuxHostTree {
+ public:
+  TempTree tree;
+  IoError io;
+  std::unique_ptr<LinuxHost> host;
+
+  // A new host on options in place of the last, its errors in io.
+  LinuxHost& Start(HostOptions options) {
+    host = std::make_unique<LinuxHost>(std::move(options), io);
+    return *host;
+  }
+};
 
 }  // namespace filedesk::testing
