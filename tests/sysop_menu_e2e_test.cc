@@ -10,9 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "frame/cp437.h"
-#include "frame/startup.h"
-#include "tests/support/program_fixture.h"
 #include "tests/support/filedesk_options.h"
+#include "tests/support/menu_run.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/temp_tree.h"
 
@@ -26,13 +25,9 @@ PtyOptions MenuOptions(const TempTree& tree) {
 
 // The screen the menu draws before its first key, from a headless run.
 CellImage MenuStartImage() {
-  TempTree tree;
-  ProgramFixture f(OptionsWithDrives({{'C', tree.Root()}}, tree.Root()));
-  try {
-    RunProgram(f.p, {"S", tree.Path("choice.ex")});
-  } catch (const ScriptExhausted&) {
-  }
-  return f.Screen();
+  MenuRun run;
+  run.Run("");
+  return run.Screen();
 }
 
 // "col,row" of every cell whose glyph or colours the terminal shows otherwise

@@ -20,6 +20,7 @@
 #include "frame/startup.h"
 #include "menu/title_picture.h"
 #include "tests/support/child_process.h"
+#include "tests/support/menu_run.h"
 #include "tests/support/program_fixture.h"
 #include "tests/support/screen_text.h"
 #include "tests/support/temp_tree.h"
@@ -29,10 +30,10 @@ namespace {
 
 using testing::AttrRuns;
 using testing::ContentsIfReadable;
+using testing::MenuRun;
 using testing::OptionsWithDrives;
 using testing::ProgramFixture;
 using testing::RowBytes;
-using testing::ScriptExhausted;
 using testing::TempTree;
 
 // The items as the operator reads them, 37 characters each, and what they write.
@@ -55,38 +56,6 @@ std::string Times(int n, const std::string& keys) {
   for (int i = 0; i < n; ++i) all += keys;
   return all;
 }
-
-// One run of the program in mode S, with its exchange file in a fresh
-// temporary directory.
-struct MenuRun {
-  TempTree tree;
-  std::string exchange = tree.Path("choice.ex");
-  ProgramFixture f{OptionsWithDrives({{'C', tree.Root()}}, tree.Root())};
-
-  // Runs mode S on the scripted keys. Nothing when the script ran out first:
-  // the menu is then waiting for the next key with its screen as it stands.
-  std::optional<ProgramExit> Run(const std::string& keys) {
-    f.term.Keys(keys);
-    try {
-      return RunProgram(f.p, {"S", exchange});
-    } catch (const ScriptExhausted&) {
-      return std::nullopt;
-    }
-  }
-
-  const CellImage& Screen() const { return f.Screen(); }
-
-  // The item whose row carries the bar, 0 when none does or several do.
-  int BarItem() const {
-    int found = 0;
-    for (int item = 1; item <= 5; ++item) {
-      if (Screen().Char(11, ItemRow(item)) != 0xDD) continue;
-      if (found != 0) return 0;
-      found = item;
-    }
-    return found;
-  }
-};
 
 // "col,row" of every cell outside the menu's rectangle that differs from the picture.
 std::string CellsOffThePicture(const CellImage& screen) {
