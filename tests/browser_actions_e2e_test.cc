@@ -5,41 +5,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <sstream>
 
 #include <gtest/gtest.h>
 
+#include "tests/support/filedesk_options.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/temp_tree.h"
 
 namespace filedesk::testing {
 namespace {
 
-std::string Contents(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
 std::size_t Count(const std::string& text, std::string_view what) {
   std::size_t n = 0;
   for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
   return n;
-}
-
-// The browser on drive C over root, started in root, in the given mode, with
-// the exchange file exchange.
-PtyOptions Browser(const std::string& root, const std::string& mode, const std::string& exchange) {
-  PtyOptions options;
-  options.argv = {FILEDESK_BINARY, mode, exchange};
-  options.cwd = root;
-  options.env["FILEDESK_DRIVE_C"] = root;
-  options.unset_env = {"COMSPEC"};
-  for (char letter = 'A'; letter <= 'Z'; ++letter)
-    if (letter != 'C') options.unset_env.push_back(std::string("FILEDESK_DRIVE_") + letter);
-  return options;
 }
 
 // The grid row (5 to 22) of the first column whose cell begins with name.
@@ -110,7 +90,7 @@ TEST(BrowserActionsEndToEnd, HelpDialogAndFlagsInOneRun) {
   tree.MakeFile("c/GAMES/NEW/FROG.ZIP", std::string(700, 'f'));
   tree.MakeFile("c/READ.ME", std::string(250, 'r'));
   const std::string exchange = tree.MakeFile("exchange.txt", "view\r\n");
-  PtySession s(Browser(root, "U", exchange));
+  PtySession s(FiledeskOptions(root, {"U", exchange}));
   // The whole first screen: the footer's last row comes after the grid.
   ASSERT_TRUE(s.WaitFor([](const PtySession& t) {
     return GridRow(t, "GAMES") == 6 && CursorOnRow(t, 5) && Columns(t, 25, 41, 59) == "KB    FLAGGED : 0 K";
@@ -208,7 +188,7 @@ TEST(BrowserActionsEndToEnd, ViewerGetsTheNameAndTheScreenComesBack) {
                               " \"$1\"; case \"$1\" in stopper) kill -STOP $$;; killer) kill -KILL $$;; "
                               "esac; }; v";
   const std::string exchange = tree.MakeFile("exchange.txt", command + "\r\n");
-  PtySession s(Browser(root, "V", exchange));
+  PtySession s(FiledeskOptions(root, {"V", exchange}));
   ASSERT_TRUE(s.WaitFor([](const PtySession& t) { return GridRow(t, "killer") != 0 && CursorOnRow(t, 5); }))
       << s.ScreenText();
 

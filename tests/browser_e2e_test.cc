@@ -1,24 +1,16 @@
 // The browser as the operator sees it in a terminal: the calibration texts, the
 // browser screen with its colours, the cursor bar moving with the arrow keys
 // and Page Down, the status line alternating, and Esc writing the results.
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "tests/support/filedesk_options.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/temp_tree.h"
 
 namespace filedesk::testing {
 namespace {
-
-std::string FileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
 
 // The text of a 13-cell grid cell at (col, row).
 std::string CellText(const PtySession& s, int col, int row) {
@@ -43,12 +35,7 @@ TEST(BrowserEndToEnd, ScreenKeysStatusLineAndWayOut) {
   }
   // Entries: 1 the root, 2 GAMES, 3 UTILS, 4 on f000.dat to f199.dat, then readme.txt.
   const std::string exchange = tree.MakeFile("exchange", "view\r\n");
-  PtyOptions options;
-  options.argv = {FILEDESK_BINARY, "D", exchange};
-  options.cwd = tree.Path("c");
-  options.env["FILEDESK_DRIVE_C"] = tree.Path("c");
-  options.unset_env = {"COMSPEC"};
-  PtySession s(options);
+  PtySession s(FiledeskOptions(tree.Path("c"), {"D", exchange}));
 
   // The calibration: its text, then ".." after the first counting pass. The
   // second ".." is cleared away by the browser screen at once.
@@ -114,7 +101,7 @@ TEST(BrowserEndToEnd, ScreenKeysStatusLineAndWayOut) {
 
   s.Send("\033");
   ASSERT_EQ(s.WaitExit(), 0) << s.ScreenText();
-  EXPECT_EQ(FileBytes(exchange), "**\r\n");
+  EXPECT_EQ(Contents(exchange), "**\r\n");
   EXPECT_FALSE(s.AltScreen());
 }
 

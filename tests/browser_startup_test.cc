@@ -3,8 +3,6 @@
 // and the results written on Esc; and the stop when the exchange file is missing.
 #include <sys/stat.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -15,18 +13,12 @@
 namespace filedesk {
 namespace {
 
+using testing::Contents;
 using testing::OptionsWithDrives;
 using testing::Padded;
 using testing::ProgramFixture;
 using testing::RowBytes;
 using testing::TempTree;
-
-std::string FileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
 
 TimeOfDay Second(std::uint16_t s) { return TimeOfDay{8, 15, s, 0}; }
 
@@ -46,7 +38,7 @@ TEST(BrowserStartUp, UploadRunFromCalibrationToResults) {
   const ProgramExit exit = RunProgram(fx.p, {"upload", exchange, "ignored"});
   EXPECT_EQ(exit.code, 0);
   EXPECT_EQ(exit.error, "");
-  EXPECT_EQ(FileBytes(exchange), "C:\\a.txt        \r\n**\r\n5\r\n");
+  EXPECT_EQ(Contents(exchange), "C:\\a.txt        \r\n**\r\n5\r\n");
   EXPECT_EQ(fx.p.session.ViewerCommand, "view.bat");
   EXPECT_EQ(fx.p.browser.Threshold, 6);
   EXPECT_TRUE(fx.host.times.empty());

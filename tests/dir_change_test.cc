@@ -7,9 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <memory>
-#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -23,7 +21,9 @@
 namespace filedesk {
 namespace {
 
+using testing::Contents;
 using testing::KeyHandlerRig;
+using testing::KeyHandlerTree;
 using testing::OptionsWithDrives;
 using testing::Padded;
 using testing::RowBytes;
@@ -33,13 +33,6 @@ using testing::Visible;
 
 constexpr std::string_view kDiskError = "DiSK ERR0R - MAYBE iLLEGAL DRiVE 0R PATH!";
 constexpr std::size_t kDiskErrorSize = kDiskError.size();
-
-std::string Contents(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
 
 // The grid cells with the cursor bar (background blue) on a screen.
 std::vector<std::pair<int, int>> HighlightedCells(const CellImage& screen) {
@@ -57,7 +50,7 @@ bool CursorTopLeft(const CellImage& screen) {
   return HighlightedCells(screen) == expected;
 }
 
-class EnterDirectoryTest : public ::testing::Test {
+class EnterDirectoryTest : public ::testing::Test, protected KeyHandlerTree {
  protected:
   EnterDirectoryTest() {
     tree.MakeDir("c/SUB/DEEP");
@@ -67,16 +60,6 @@ class EnterDirectoryTest : public ::testing::Test {
     tree.MakeFile("c/SUB/f.txt", "f");
     tree.MakeFile("c/top.txt", "t");
   }
-
-  KeyHandlerRig& Start(const std::string& start) {
-    rig = std::make_unique<KeyHandlerRig>(
-        OptionsWithDrives({{'C', tree.Path("c")}}, tree.Path("c/" + start)));
-    rig->Rescan();
-    return *rig;
-  }
-
-  TempTree tree;
-  std::unique_ptr<KeyHandlerRig> rig;
 };
 
 // The tests run in order and the first that holds decides.

@@ -5,8 +5,6 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <memory>
-
 #include <gtest/gtest.h>
 
 #include "frame/linux_host.h"
@@ -17,6 +15,7 @@
 namespace filedesk {
 namespace {
 
+using testing::LinuxHostTree;
 using testing::OptionsWithDrives;
 using testing::TempTree;
 
@@ -61,17 +60,11 @@ void MakeSocket(const std::string& path) {
   close(fd);
 }
 
-class ListingTest : public ::testing::Test {
+class ListingTest : public ::testing::Test, protected LinuxHostTree {
  protected:
   LinuxHost& Start(std::string start_rel = "c") {
-    host = std::make_unique<LinuxHost>(
-        OptionsWithDrives({{'C', tree.Path("c")}}, tree.Path(start_rel)), io);
-    return *host;
+    return LinuxHostTree::Start(OptionsWithDrives({{'C', tree.Path("c")}}, tree.Path(start_rel)));
   }
-
-  TempTree tree;
-  IoError io;
-  std::unique_ptr<LinuxHost> host;
 };
 
 TEST_F(ListingTest, DirectoriesFirstThenFilesEachInCaseInsensitiveOrder) {

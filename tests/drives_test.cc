@@ -4,7 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
+#include <deque>
 #include <optional>
 
 #include <gtest/gtest.h>
@@ -12,16 +12,19 @@
 #include "frame/drive_map.h"
 #include "frame/linux_host.h"
 #include "tests/support/child_process.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/temp_tree.h"
 #include "tests/support/test_host.h"
 
 namespace filedesk {
 namespace {
 
+using testing::LinuxHostTree;
 using testing::OptionsWithDrives;
+using testing::ScopedEnv;
 using testing::TempTree;
 
-class DrivesTest : public ::testing::Test {
+class DrivesTest : public ::testing::Test, protected LinuxHostTree {
  protected:
   DrivesTest() {
     tree.MakeDir("c/GAMES/NEW");
@@ -30,17 +33,9 @@ class DrivesTest : public ::testing::Test {
     tree.MakeDir("d/src/lib");
   }
 
-  LinuxHost& Start(HostOptions options) {
-    host = std::make_unique<LinuxHost>(std::move(options), io);
-    return *host;
-  }
   LinuxHost& StartCD(std::string start_dir = {}) {
     return Start(OptionsWithDrives({{'C', tree.Path("c")}, {'D', tree.Path("d")}}, start_dir));
   }
-
-  TempTree tree;
-  IoError io;
-  std::unique_ptr<LinuxHost> host;
 };
 
 struct Step {
@@ -288,22 +283,14 @@ TEST_F(DrivesTest, DriveSizesComeFromTheRootsFileSystem) {
 
 class DriveMapTest : public ::testing::Test {
  protected:
-  // The test's own FILEDESK_DRIVE_* settings are put back afterwards.
+  // Every FILEDESK_DRIVE_* is unset for the test and put back afterwards.
   DriveMapTest() {
-    for (char letter = 'A'; letter <= 'Z'; ++letter) {
-      const std::string name = Name(letter);
-      if (const char* value = std::getenv(name.c_str())) saved_.emplace_back(name, value);
-      unsetenv(name.c_str());
-    }
-  }
-  ~DriveMapTest() override {
-    for (char letter = 'A'; letter <= 'Z'; ++letter) unsetenv(Name(letter).c_str());
-    for (const auto& [name, value] : saved_) setenv(name.c_str(), value.c_str(), 1);
+    for (char letter = 'A'; letter <= 'Z'; ++letter) cleared_.emplace_back(Name(letter), nullptr);
   }
   static std::string Name(char letter) { return std::string("FILEDESK_DRIVE_") + letter; }
 
  private:
-  std::vector<std::pair<std::string, std::string>> saved_;
+  std::deque<ScopedEnv> cleared_;
 };
 
 TEST_F(DriveMapTest, NoVariableMapsCToTheHostRoot) {

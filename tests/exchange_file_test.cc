@@ -3,64 +3,40 @@
 // menu's keywords, where they go, and what happens when they cannot be written.
 #include "frame/exchange_file.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <optional>
 #include <set>
-#include <sstream>
 
 #include <gtest/gtest.h>
 
 #include "frame/startup.h"
 #include "tests/support/child_process.h"
+#include "tests/support/key_script.h"
 #include "tests/support/program_fixture.h"
 #include "tests/support/temp_tree.h"
 
 namespace filedesk {
 namespace {
 
+using testing::Contents;
+using testing::Listing;
 using testing::OptionsWithDrives;
 using testing::ProgramFixture;
 using testing::RunInChild;
 using testing::RunUnprivileged;
+using testing::ScriptCalibration;
+using testing::ScriptKeys;
 using testing::TempTree;
 using testing::TestHost;
-
-std::string Contents(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-std::set<std::string> Listing(const std::string& dir) {
-  std::set<std::string> names;
-  if (DIR* d = opendir(dir.c_str())) {
-    while (const dirent* de = readdir(d)) names.insert(de->d_name);
-    closedir(d);
-  }
-  names.erase(".");
-  names.erase("..");
-  return names;
-}
 
 struct stat StatOf(const std::string& path) {
   struct stat st {};
   stat(path.c_str(), &st);
   return st;
-}
-
-void ScriptCalibration(TestHost& host) {
-  host.ScriptTimes({{10, 0, 0, 0}, {10, 0, 1, 0}, {10, 0, 1, 0}, {10, 0, 2, 0}});
-}
-
-void Down(testing::MemoryTerminal& term, int times) {
-  for (int i = 0; i < times; ++i) term.Extended(80);
 }
 
 struct ViewerCase {
@@ -124,15 +100,15 @@ TEST(BrowserResults, FlaggedPathsInOrderThenTheEndLineAndInUploadTheTotal) {
     const ino_t old_inode = StatOf(ex).st_ino;
     ProgramFixture f(OptionsWithDrives({{'C', tree.Path("c")}}, tree.Path("c")));
     ScriptCalibration(f.host);
-    Down(f.term, 1);   // GAMES
+    ScriptKeys(f.term, "d");  // GAMES
     f.term.Keys("\r");
-    Down(f.term, 3);   // past "." and ".." to NEW
+    ScriptKeys(f.term, "3d");  // past "." and ".." to NEW
     f.term.Keys("\r");
-    Down(f.term, 3);   // FROG.ZIP
+    ScriptKeys(f.term, "3d");  // FROG.ZIP
     f.term.Keys(" ");
     f.term.Extended(71);  // Home: the root entry
     f.term.Keys("\r");
-    Down(f.term, 2);   // past GAMES to READ.ME
+    ScriptKeys(f.term, "2d");  // past GAMES to READ.ME
     f.term.Keys(" ");
     f.term.Key(27);
 
@@ -184,7 +160,7 @@ TEST(MenuResults, EachItemWritesItsKeywordLine) {
     TempTree tree;
     const std::string ex = tree.MakeFile("ex.txt", "viewer\r\nold\r\n");
     ProgramFixture f(OptionsWithDrives({{'C', tree.Root()}}));
-    Down(f.term, item - 1);
+    ScriptKeys(f.term, std::to_string(item - 1) + "d");
     f.term.Keys("\r");
     const ProgramExit exit = RunProgram(f.p, {"S", ex});
     EXPECT_EQ(exit.code, 0);
@@ -205,12 +181,12 @@ TEST(BrowserResults, RelativeNameStillNamesTheFileReadAtStart) {
     if (chdir(tree.Path("board").c_str()) != 0) return std::string("no chdir");
     ProgramFixture f(OptionsWithDrives({{'C', tree.Path("c")}, {'D', tree.Path("d")}}));
     ScriptCalibration(f.host);
-    Down(f.term, 1);
+    ScriptKeys(f.term, "d");
     f.term.Keys("\r");  // into C:\GAMES
     f.term.Keys("D");
     for (int i = 0; i < 3; ++i) f.term.Extended(77);  // A, B, C, D
     f.term.Keys("\r");  // D:\ .
-    Down(f.term, 1);
+    ScriptKeys(f.term, "d");
     f.term.Keys(" ");
     f.term.Key(27);
     const ProgramExit exit = RunProgram(f.p, {"D", "ex.txt"});

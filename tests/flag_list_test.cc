@@ -5,9 +5,6 @@
 #include "browser/flag_list.h"
 
 #include <cstdio>
-#include <fstream>
-#include <memory>
-#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -21,19 +18,14 @@
 namespace filedesk {
 namespace {
 
+using testing::Contents;
 using testing::KeyHandlerRig;
+using testing::KeyHandlerTree;
 using testing::OptionsWithDrives;
 using testing::Padded;
 using testing::RowBytes;
 using testing::TempTree;
 using testing::Visible;
-
-std::string Contents(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
 
 // A listed name: filled out with blanks to 13 characters.
 std::string Listed(std::string name) {
@@ -49,16 +41,8 @@ std::string Field(std::string text) {
   return text;
 }
 
-class FlagListTest : public ::testing::Test {
+class FlagListTest : public ::testing::Test, protected KeyHandlerTree {
  protected:
-  // Drive C on tree's "c", starting in start (below "c").
-  KeyHandlerRig& Start(const std::string& start = "") {
-    rig = std::make_unique<KeyHandlerRig>(
-        OptionsWithDrives({{'C', tree.Path("c")}}, tree.Path("c/" + start)));
-    rig->Rescan();
-    return *rig;
-  }
-
   // Space on the listed name.
   void Space(std::string_view name) {
     ASSERT_TRUE(rig->CursorOn(name)) << name;
@@ -66,9 +50,6 @@ class FlagListTest : public ::testing::Test {
   }
 
   const Session& session() const { return rig->p.session; }
-
-  TempTree tree;
-  std::unique_ptr<KeyHandlerRig> rig;
 };
 
 TEST_F(FlagListTest, KeepsTheOrderOfFlaggingAndClosesTheGapOfAnUnflaggedPath) {

@@ -10,45 +10,21 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
 #include <functional>
 #include <optional>
-#include <sstream>
 
 #include <gtest/gtest.h>
 
 #include "frame/cp437.h"
 #include "menu/title_picture.h"
+#include "tests/support/filedesk_options.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/temp_tree.h"
 
 namespace filedesk::testing {
 namespace {
 
-std::string Contents(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
-
 constexpr const char* kEnterAltScreen = "\033[?1049h";
-
-// A run of the binary with drive C at tree/c, started in that root, and no
-// other drive or interpreter from the environment.
-PtyOptions Filedesk(const TempTree& tree, std::vector<std::string> args) {
-  PtyOptions options;
-  options.argv = {FILEDESK_BINARY};
-  options.argv.insert(options.argv.end(), args.begin(), args.end());
-  options.cwd = tree.Path("c");
-  options.env["FILEDESK_DRIVE_C"] = tree.Path("c");
-  for (char letter = 'A'; letter <= 'Z'; ++letter)
-    if (letter != 'C') options.unset_env.push_back(std::string("FILEDESK_DRIVE_") + letter);
-  options.unset_env.push_back("COMSPEC");
-  return options;
-}
 
 // The browser's first screen is up: the frame title, the cursor on the root
 // entry, and the footer's last row (a screen is painted from the top down).
@@ -132,7 +108,7 @@ TEST(FrameEndToEnd, InfoWordsPrintToStdoutAndDrawNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.word);
-    PtyOptions options = Filedesk(tree, {c.word});
+    PtyOptions options = FiledeskOptions(tree.Path("c"), {c.word});
     options.stdout_path = tree.Path(std::string("out") + c.word);
     PtySession session(options);
     EXPECT_EQ(session.WaitExit(), 0);
@@ -151,7 +127,7 @@ TEST(FrameEndToEnd, NoModeDrawsNothingAndTouchesNothing) {
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{}, {"x", ex}, {"-v", ex, "V"}}) {
     SCOPED_TRACE(args.size());
-    PtySession session(Filedesk(tree, args));
+    PtySession session(FiledeskOptions(tree.Path("c"), args));
     EXPECT_EQ(session.WaitExit(), 0);
     EXPECT_EQ(session.Output(), "");
     EXPECT_EQ(Contents(ex), "viewer\r\n");
@@ -165,7 +141,7 @@ TEST(FrameEndToEnd, MissingExchangeFileLeavesTheDiskErrorOnTheNormalScreen) {
   tree.MakeFile("c/README.TXT", "x");
   tree.MakeDir("board");
   const std::string ex = tree.Path("board/ex.txt");
-  PtySession session(Filedesk(tree, {"V", ex}));
+  PtySession session(FiledeskOptions(tree.Path("c"), {"V", ex}));
   ASSERT_EQ(session.WaitExit(), 1) << session.ScreenText();
   EXPECT_FALSE(session.AltScreen());
   EXPECT_EQ(session.RowText(1).substr(0, 41), "DiSK ERR0R - MAYBE iLLEGAL DRiVE 0R PATH!");
@@ -202,7 +178,7 @@ TEST(FrameEndToEnd, BreakAndSignalsEndWith255AndGiveTheTerminalBack) {
     const std::string ex = tree.MakeFile("board/ex.txt", "viewer\r\nold\r\n");
     struct stat before {};
     stat(ex.c_str(), &before);
-    PtySession session(Filedesk(tree, {c.mode, ex}));
+    PtySession session(FiledeskOptions(tree.Path("c"), {c.mode, ex}));
     const bool menu = std::string(c.mode) == "S";
     const bool calibrating = std::string(c.mode) == "V";
     ASSERT_TRUE(session.WaitFor([&](const PtySession& s) {
@@ -236,7 +212,7 @@ TEST(FrameEndToEnd, SixteenColoursAndKeySequencesInTheBrowser) {
   tree.MakeFile("c/\xC3\x84RGER.TXT", "x");  // \x8E in code page 437: a C1 control if sent raw
   tree.MakeFile("c/README.TXT", "x");
   const std::string ex = tree.MakeFile("board/ex.txt", "\033]0;pwned\007\033[2Jless\r\n");
-  PtySession session(Filedesk(tree, {"D", ex}));
+  PtySession session(FiledeskOptions(tree.Path("c"), {"D", ex}));
   ASSERT_TRUE(session.WaitFor(BrowserUp)) << session.ScreenText();
   ASSERT_TRUE(session.WaitForText("README.TXT"));
 
@@ -290,7 +266,7 @@ TEST(FrameEndToEnd, EightColoursDrawBrightAsBold) {
   tree.MakeDir("c/GAMES");
   tree.MakeFile("c/README.TXT", "x");
   const std::string ex = tree.MakeFile("board/ex.txt", "less\r\n");
-  PtyOptions options = Filedesk(tree, {"D", ex});
+  PtyOptions options = FiledeskOptions(tree.Path("c"), {"D", ex});
   options.term = "xterm";
   PtySession session(options);
   ASSERT_TRUE(session.WaitFor(BrowserUp)) << session.ScreenText();
@@ -328,7 +304,7 @@ TEST(FrameEndToEnd, LocaleWithoutUtf8SendsOnlyAscii) {
   tree.MakeFile("c/\xC3\x84RGER.TXT", "x");
   tree.MakeFile("c/README.TXT", "x");
   const std::string ex = tree.MakeFile("board/ex.txt", "less\r\n");
-  PtyOptions options = Filedesk(tree, {"D", ex});
+  PtyOptions options = FiledeskOptions(tree.Path("c"), {"D", ex});
   options.lang = "C";
   PtySession session(options);
   ASSERT_TRUE(session.WaitFor(BrowserUp)) << session.ScreenText();
@@ -346,7 +322,7 @@ TEST(FrameEndToEnd, LocaleWithoutUtf8SendsOnlyAscii) {
   ExpectTerminalGivenBack(session);
 
   // The title picture behind the menu: blocks, shades, dots and the menu bar.
-  PtyOptions menu_options = Filedesk(tree, {"S", ex});
+  PtyOptions menu_options = FiledeskOptions(tree.Path("c"), {"S", ex});
   menu_options.lang = "C";
   PtySession menu(menu_options);
   ASSERT_TRUE(menu.WaitFor([](const PtySession& s) {
@@ -378,7 +354,7 @@ TEST(FrameEndToEnd, SmallWindowAsksToBeEnlargedAndLosesNothing) {
   TempTree tree;
   tree.MakeDir("c");
   const std::string ex = tree.MakeFile("board/ex.txt", "old\r\n");
-  PtyOptions options = Filedesk(tree, {"S", ex});
+  PtyOptions options = FiledeskOptions(tree.Path("c"), {"S", ex});
   options.rows = 24;
   PtySession session(options);
   ASSERT_TRUE(session.WaitForText("Please enlarge this terminal")) << session.ScreenText();
@@ -412,7 +388,7 @@ TEST(FrameEndToEnd, SmallWindowAsksToBeEnlargedAndLosesNothing) {
 TEST(FrameEndToEnd, EmptyExchangeNameUsesStandardInputAndOutput) {
   TempTree tree;
   tree.MakeFile("c/SHOW.TXT", "HELLO-VIEWER\n");
-  PtyOptions options = Filedesk(tree, {"D"});
+  PtyOptions options = FiledeskOptions(tree.Path("c"), {"D"});
   options.stdin_path = tree.MakeFile("board/in.txt", "cat\r\nnot read\r\n");
   options.stdout_path = tree.Path("board/out.txt");
   PtySession session(options);
@@ -438,7 +414,7 @@ TEST(FrameEndToEnd, MenuWithoutExchangeNameWritesStandardOutput) {
   TempTree tree;
   tree.MakeDir("c");
   {
-    PtyOptions options = Filedesk(tree, {"S"});
+    PtyOptions options = FiledeskOptions(tree.Path("c"), {"S"});
     options.stdout_path = tree.Path("out.txt");
     PtySession session(options);
     ASSERT_TRUE(session.WaitFor([](const PtySession& s) { return MenuBarOn(s, 1); })) << session.ScreenText();
@@ -447,7 +423,7 @@ TEST(FrameEndToEnd, MenuWithoutExchangeNameWritesStandardOutput) {
     EXPECT_EQ(Contents(*options.stdout_path), "**UL\r\n");
     ExpectTerminalGivenBack(session);
   }
-  PtySession session(Filedesk(tree, {"S"}));
+  PtySession session(FiledeskOptions(tree.Path("c"), {"S"}));
   ASSERT_TRUE(session.WaitFor([](const PtySession& s) { return MenuBarOn(s, 1); })) << session.ScreenText();
   session.Send("\r");
   ASSERT_EQ(session.WaitExit(), 0);
@@ -460,7 +436,7 @@ TEST(FrameEndToEnd, MenuWithoutExchangeNameWritesStandardOutput) {
 TEST(FrameEndToEnd, EmptyExchangeNameOnTheTerminalItself) {
   TempTree tree;
   tree.MakeFile("c/SHOW.TXT", "x");
-  PtySession session(Filedesk(tree, {"U"}));
+  PtySession session(FiledeskOptions(tree.Path("c"), {"U"}));
   // The program reads the line with Enter giving CR: it is waiting for it.
   ASSERT_TRUE(session.WaitFor([](const PtySession& s) { return !(s.Termios().c_iflag & ICRNL); }));
   EXPECT_EQ(session.Output().find(kEnterAltScreen), std::string::npos) << "the line comes first";
@@ -493,7 +469,7 @@ TEST(FrameEndToEnd, BreakWhileWaitingForTheViewerCommandLine) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    PtyOptions options = Filedesk(tree, {"D"});
+    PtyOptions options = FiledeskOptions(tree.Path("c"), {"D"});
     options.stdout_path = tree.Path("out.txt");
     PtySession session(options);
     // The line is being read once Enter gives CR.
@@ -511,7 +487,7 @@ TEST(FrameEndToEnd, BreakWhileWaitingForTheViewerCommandLine) {
 TEST(FrameEndToEnd, UnwritableResultsEndWithCode1AndALineOnStandardError) {
   TempTree tree;
   tree.MakeDir("c");
-  PtyOptions options = Filedesk(tree, {"S", "/dev/full"});
+  PtyOptions options = FiledeskOptions(tree.Path("c"), {"S", "/dev/full"});
   options.stderr_path = tree.Path("err.txt");
   PtySession session(options);
   ASSERT_TRUE(session.WaitFor([](const PtySession& s) { return MenuBarOn(s, 1); })) << session.ScreenText();

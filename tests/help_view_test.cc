@@ -3,21 +3,16 @@
 // makes of it, the screen kept across the viewer, and the redraw that follows.
 #include "browser/help_view.h"
 
-#include <dirent.h>
-#include <stdlib.h>
-
 #include <algorithm>
-#include <fstream>
 #include <memory>
-#include <optional>
 #include <set>
-#include <sstream>
 
 #include <gtest/gtest.h>
 
 #include "browser/browse_loop.h"
 #include "frame/cp437.h"
 #include "tests/support/key_handler_rig.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/screen_text.h"
 #include "tests/support/temp_tree.h"
 
@@ -25,30 +20,16 @@ namespace filedesk {
 namespace {
 
 using testing::AttrRuns;
+using testing::Contents;
 using testing::KeyHandlerRig;
+using testing::KeyHandlerTree;
+using testing::Listing;
 using testing::OptionsWithDrives;
 using testing::Padded;
 using testing::RowBytes;
+using testing::ScopedEnv;
 using testing::TempTree;
 using testing::Visible;
-
-std::string Contents(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-std::set<std::string> DirNames(const std::string& dir) {
-  std::set<std::string> names;
-  if (DIR* d = opendir(dir.c_str())) {
-    while (const dirent* de = readdir(d))
-      if (std::string_view(de->d_name) != "." && std::string_view(de->d_name) != "..")
-        names.insert(de->d_name);
-    closedir(d);
-  }
-  return names;
-}
 
 std::string Listed(std::string name) {
   name.resize(std::max<std::size_t>(13, name.size() + 1), ' ');
@@ -175,31 +156,16 @@ TEST_F(HelpTest, OpensForTheQuestionMarkAndF5AndEndsWithAFreshListing) {
   }
 }
 
-class ViewTest : public ::testing::Test {
+class ViewTest : public ::testing::Test, protected KeyHandlerTree {
  protected:
   ViewTest() {
-    if (const char* value = getenv("COMSPEC")) saved_comspec_ = value;
-    unsetenv("COMSPEC");
     tree.MakeDir("c/DIR/DEEP");
     tree.MakeFile("c/FILE.TXT", "text");
     tree.MakeFile("c/other.txt", "other");
   }
-  ~ViewTest() override {
-    if (saved_comspec_) setenv("COMSPEC", saved_comspec_->c_str(), 1);
-  }
-
-  KeyHandlerRig& Start(const std::string& start = "") {
-    rig = std::make_unique<KeyHandlerRig>(
-        OptionsWithDrives({{'C', tree.Path("c")}}, tree.Path("c/" + start)));
-    rig->Rescan();
-    return *rig;
-  }
-
-  TempTree tree;
-  std::unique_ptr<KeyHandlerRig> rig;
 
  private:
-  std::optional<std::string> saved_comspec_;
+  ScopedEnv no_comspec_{"COMSPEC", nullptr};
 };
 
 // Any entry is taken, with its pad blanks after it; a plain name goes in as it
@@ -272,7 +238,7 @@ TEST_F(ViewTest, ShellGetsTheNameAsOneWord) {
   KeyHandlerRig& r = Start();
   r.host.run_real_shell = true;
   r.p.session.ViewerCommand = ">>" + record + " printf '%s\\n'";
-  const std::set<std::string> before = DirNames(tree.Path("c"));
+  const std::set<std::string> before = Listing(tree.Path("c"));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.argument);
     tree.MakeFile("record", "");
@@ -288,7 +254,7 @@ TEST_F(ViewTest, ShellGetsTheNameAsOneWord) {
     EXPECT_EQ(tail.substr(0, r.p.session.ViewerCommand.size() + 4),
               "/C " + r.p.session.ViewerCommand + " ");
     EXPECT_EQ(tail.substr(tail.size() - pad.size()), pad);
-    EXPECT_EQ(DirNames(tree.Path("c")), before);
+    EXPECT_EQ(Listing(tree.Path("c")), before);
   }
 }
 

@@ -1,12 +1,10 @@
 // The clock and environment of the Linux host, and the test host built on it.
-#include <stdlib.h>
 #include <time.h>
-
-#include <optional>
 
 #include <gtest/gtest.h>
 
 #include "frame/linux_host.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/temp_tree.h"
 #include "tests/support/test_host.h"
 
@@ -14,6 +12,7 @@ namespace filedesk {
 namespace {
 
 using testing::OptionsWithDrives;
+using testing::ScopedEnv;
 using testing::TempTree;
 using testing::TestHost;
 
@@ -21,28 +20,6 @@ class CountingIdle : public IdleWait {
  public:
   void WaitQuantum() override { ++waits; }
   int waits = 0;
-};
-
-// Sets an environment variable for one test and puts it back afterwards.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = getenv(name)) old_ = old;
-    if (value != nullptr)
-      setenv(name, value, 1);
-    else
-      unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (old_)
-      setenv(name_, old_->c_str(), 1);
-    else
-      unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
 };
 
 // Local time, in a zone 5:30 ahead of UTC so that UTC would show; the reading

@@ -9,9 +9,10 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include <gtest/gtest.h>
+
+#include "tests/support/temp_tree.h"
 
 namespace filedesk::testing {
 namespace {
@@ -27,27 +28,18 @@ void RunToExit(PtySession& session) {
   ASSERT_EQ(session.WaitExit(), 0) << session.ScreenText();
 }
 
-Cell Glyph(char32_t glyph, int fg = kDefaultColour, int bg = kDefaultColour) {
-  Cell cell;
-  cell.glyph = glyph;
-  cell.erased = false;
-  cell.fg = fg;
-  cell.bg = bg;
-  return cell;
-}
-
 TEST(PtySessionScreen, ReadsGlyphsColoursAndAttributes) {
   PtySession session(Shell(
       R"(printf '\033[91;44m\342\224\200\033[0mA\033[5;32mB\033[0m\033[1;31mC\033[7mD\033[0m')"));
   RunToExit(session);
 
-  EXPECT_EQ(session.At(1, 1), Glyph(U'\u2500', 12, 1));  // light red on blue
-  EXPECT_EQ(session.At(2, 1), Glyph(U'A'));
-  Cell blink = Glyph(U'B', 2);
+  EXPECT_EQ(session.At(1, 1), ShownCell(U'\u2500', 12, 1));  // light red on blue
+  EXPECT_EQ(session.At(2, 1), ShownCell(U'A'));
+  Cell blink = ShownCell(U'B', 2);
   blink.blink = true;
   EXPECT_EQ(session.At(3, 1), blink);
   // Bold alone does not brighten the colour: red stays 4.
-  Cell bold = Glyph(U'C', 4);
+  Cell bold = ShownCell(U'C', 4);
   bold.bold = true;
   EXPECT_EQ(session.At(4, 1), bold);
   Cell reverse = bold;
@@ -99,7 +91,7 @@ TEST(PtySessionScreen, ErasedCellReadsBlankWithItsBackground) {
   erased.bg = 1;
   EXPECT_EQ(session.At(3, 1), erased);
   EXPECT_EQ(session.At(80, 1), erased);
-  EXPECT_EQ(session.At(2, 1), Glyph(U'B'));
+  EXPECT_EQ(session.At(2, 1), ShownCell(U'B'));
   EXPECT_EQ(session.At(1, 2), Cell{});  // never written
   EXPECT_EQ(session.RowText(1), "AB" + std::string(78, ' '));
   EXPECT_EQ(session.Cursor(), (CursorPos{3, 1}));
@@ -211,11 +203,6 @@ class PtySessionFiles : public ::testing::Test {
     std::ofstream(path) << text;
     return path;
   }
-  static std::string Read(const std::string& path) {
-    std::ostringstream text;
-    text << std::ifstream(path).rdbuf();
-    return text.str();
-  }
 
   std::filesystem::path dir_;
 };
@@ -232,7 +219,7 @@ TEST_F(PtySessionFiles, RedirectedStdioKeepsThePtyAsControllingTerminal) {
 
   EXPECT_EQ(session.RowText(1).substr(0, 35), "tty:from-file in-is-file err-on-pty");
   EXPECT_EQ(session.ScreenText().find("out:"), std::string::npos);
-  EXPECT_EQ(Read(*options.stdout_path), "out:from-file");
+  EXPECT_EQ(Contents(*options.stdout_path), "out:from-file");
 }
 
 TEST_F(PtySessionFiles, StderrCanGoToAFileToo) {
@@ -240,7 +227,7 @@ TEST_F(PtySessionFiles, StderrCanGoToAFileToo) {
   options.stderr_path = (dir_ / "err.txt").string();
   PtySession session(options);
   ASSERT_EQ(session.WaitExit(), 0);
-  EXPECT_EQ(Read(*options.stderr_path), "to-stderr");
+  EXPECT_EQ(Contents(*options.stderr_path), "to-stderr");
   EXPECT_EQ(session.RowText(1).substr(0, 7), "to-tty ");
 }
 
@@ -261,7 +248,7 @@ TEST_F(PtySessionFiles, ChildGetsItsEnvironmentAndDirectory) {
   ASSERT_EQ(session.WaitExit(), 0) << session.ScreenText();
 
   std::string cwd = std::filesystem::canonical(dir_).string();
-  EXPECT_EQ(Read((dir_ / "env.txt").string()),
+  EXPECT_EQ(Contents((dir_ / "env.txt").string()),
             cwd + "|xterm-256color|C.UTF-8|C.UTF-8|extra|yes|unset|unset|");
 }
 

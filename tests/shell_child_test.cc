@@ -6,33 +6,26 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <optional>
-#include <sstream>
 
 #include <gtest/gtest.h>
 
 #include "frame/linux_host.h"
 #include "frame/shell_child.h"
 #include "tests/support/child_process.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/temp_tree.h"
 #include "tests/support/test_host.h"
 
 namespace filedesk {
 namespace {
 
+using testing::Contents;
+using testing::Exists;
+using testing::LinuxHostTree;
 using testing::OptionsWithDrives;
 using testing::RunInChild;
+using testing::ScopedEnv;
 using testing::TempTree;
-
-std::string Contents(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 
 TEST(CommandOfTail, TakesWhatFollowsTheSwitch) {
   const std::pair<const char*, const char*> cases[] = {
@@ -48,24 +41,10 @@ TEST(CommandOfTail, TakesWhatFollowsTheSwitch) {
   for (const auto& [tail, command] : cases) EXPECT_EQ(CommandOfTail(tail), command) << tail;
 }
 
-class ShellTest : public ::testing::Test {
+class ShellTest : public ::testing::Test, protected LinuxHostTree {
  protected:
-  ShellTest() {
-    if (const char* value = getenv("COMSPEC")) saved_comspec_ = value;
-    unsetenv("COMSPEC");
-    tree.MakeDir("c/view dir");
-  }
-  ~ShellTest() override {
-    if (saved_comspec_)
-      setenv("COMSPEC", saved_comspec_->c_str(), 1);
-    else
-      unsetenv("COMSPEC");
-  }
+  ShellTest() { tree.MakeDir("c/view dir"); }
 
-  LinuxHost& Start(HostOptions options) {
-    host = std::make_unique<LinuxHost>(std::move(options), io);
-    return *host;
-  }
   // A host whose current directory is C:\view dir.
   LinuxHost& StartInViewDir() {
     LinuxHost& h = Start(OptionsWithDrives({{'C', tree.Path("c")}}, tree.Path("c/view dir")));
@@ -74,12 +53,8 @@ class ShellTest : public ::testing::Test {
   }
   std::string InViewDir(const char* name) const { return tree.Path("c/view dir/") + name; }
 
-  TempTree tree;
-  IoError io;
-  std::unique_ptr<LinuxHost> host;
-
  private:
-  std::optional<std::string> saved_comspec_;
+  ScopedEnv no_comspec_{"COMSPEC", nullptr};  // what a test sets is undone after it
 };
 
 // COMSPEC runs as "COMSPEC -c COMMAND" in the directory the browser shows, the

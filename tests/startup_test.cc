@@ -7,9 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <optional>
-#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -22,25 +20,19 @@ namespace filedesk {
 namespace {
 
 using testing::AttrRuns;
+using testing::Contents;
+using testing::Exists;
 using testing::OptionsWithDrives;
 using testing::Padded;
 using testing::ProgramFixture;
 using testing::RowBytes;
+using testing::ScriptCalibration;
 using testing::TempTree;
 using testing::TestHost;
 
 constexpr char kHaltFirst[] = "DiSK ERR0R - MAYBE iLLEGAL DRiVE 0R PATH!";
 constexpr char kHaltSecond[] = "HALTiNG!!!!";
 constexpr char kHaltFarewell[] = "DiSK ERR0R - MAYBE iLLEGAL DRiVE 0R PATH!\r\n\r\nHALTiNG!!!!\r\n";
-
-std::string Contents(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 
 struct FileStamp {
   ino_t inode = 0;
@@ -54,11 +46,6 @@ FileStamp StampOf(const std::string& path) {
   struct stat st {};
   stat(path.c_str(), &st);
   return {st.st_ino, st.st_mtim};
-}
-
-// Two counting passes of one clock read each: Threshold 3.
-void ScriptCalibration(TestHost& host) {
-  host.ScriptTimes({{10, 0, 0, 0}, {10, 0, 1, 0}, {10, 0, 1, 0}, {10, 0, 2, 0}});
 }
 
 // Every cell blank, all in attr (by default, in the attribute of the first cell).

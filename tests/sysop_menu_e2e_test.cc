@@ -4,58 +4,30 @@
 #include <signal.h>
 
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "frame/cp437.h"
-#include "frame/startup.h"
-#include "tests/support/program_fixture.h"
+#include "tests/support/filedesk_options.h"
+#include "tests/support/menu_run.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/temp_tree.h"
 
 namespace filedesk::testing {
 namespace {
 
-std::optional<std::string> FileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
 // Mode S with a relative exchange-file name, started in the tree's root.
 PtyOptions MenuOptions(const TempTree& tree) {
-  PtyOptions options;
-  options.argv = {FILEDESK_BINARY, "S", "choice.ex"};
-  options.cwd = tree.Root();
-  options.env["FILEDESK_DRIVE_C"] = tree.Root();
-  options.unset_env = {"COMSPEC"};
-  return options;
-}
-
-Cell Shown(char32_t glyph, int fg, int bg) {
-  Cell cell;
-  cell.glyph = glyph;
-  cell.erased = false;
-  cell.fg = fg;
-  cell.bg = bg;
-  return cell;
+  return FiledeskOptions(tree.Root(), {"S", "choice.ex"});
 }
 
 // The screen the menu draws before its first key, from a headless run.
 CellImage MenuStartImage() {
-  TempTree tree;
-  ProgramFixture f(OptionsWithDrives({{'C', tree.Root()}}, tree.Root()));
-  try {
-    RunProgram(f.p, {"S", tree.Path("choice.ex")});
-  } catch (const ScriptExhausted&) {
-  }
-  return f.Screen();
+  MenuRun run;
+  run.Run("");
+  return run.Screen();
 }
 
 // "col,row" of every cell whose glyph or colours the terminal shows otherwise
@@ -77,7 +49,7 @@ std::string CellsShownOtherwise(const PtySession& session, const CellImage& imag
 }
 
 bool BarOnRow(const PtySession& s, int row) {
-  return s.At(11, row) == Shown(U'\u258C', 15, 7) && s.At(49, row) == Shown(U'\u2590', 8, 7);
+  return s.At(11, row) == ShownCell(U'\u258C', 15, 7) && s.At(49, row) == ShownCell(U'\u2590', 8, 7);
 }
 
 TEST(SysopMenuTerminal, ShowsThePictureAndMenuMovesWithDownAndWritesTheChoiceOnEnter) {
@@ -92,37 +64,37 @@ TEST(SysopMenuTerminal, ShowsThePictureAndMenuMovesWithDownAndWritesTheChoiceOnE
 
   // The picture: the logo's shades in light green on green and on black, the
   // dark green art, the red accent, the panel's name in white and light grey.
-  EXPECT_EQ(session.At(2, 2), Shown(U'\u2588', 10, 0));
-  EXPECT_EQ(session.At(2, 3), Shown(U'\u2593', 10, 2));
-  EXPECT_EQ(session.At(2, 4), Shown(U'\u2592', 10, 2));
-  EXPECT_EQ(session.At(2, 5), Shown(U'\u2591', 10, 2));
-  EXPECT_EQ(session.At(2, 6), Shown(U'\u2588', 2, 0));
-  EXPECT_EQ(session.At(30, 20), Shown(U'\u2588', 12, 4));
-  EXPECT_EQ(session.At(61, 6), Shown(U'M', 15, 0));
-  EXPECT_EQ(session.At(76, 6), Shown(U'K', 7, 0));
+  EXPECT_EQ(session.At(2, 2), ShownCell(U'\u2588', 10, 0));
+  EXPECT_EQ(session.At(2, 3), ShownCell(U'\u2593', 10, 2));
+  EXPECT_EQ(session.At(2, 4), ShownCell(U'\u2592', 10, 2));
+  EXPECT_EQ(session.At(2, 5), ShownCell(U'\u2591', 10, 2));
+  EXPECT_EQ(session.At(2, 6), ShownCell(U'\u2588', 2, 0));
+  EXPECT_EQ(session.At(30, 20), ShownCell(U'\u2588', 12, 4));
+  EXPECT_EQ(session.At(61, 6), ShownCell(U'M', 15, 0));
+  EXPECT_EQ(session.At(76, 6), ShownCell(U'K', 7, 0));
 
   EXPECT_NE(session.RowText(6).find("\u258CMORVANE-FILEDESK\u258C"), std::string::npos);
   // The bar and the items below it.
   EXPECT_TRUE(BarOnRow(session, 13));
-  EXPECT_EQ(session.At(12, 13), Shown(U'F', 0, 7));
-  EXPECT_EQ(session.At(48, 13), Shown(U'R', 0, 7));
-  EXPECT_EQ(session.At(15, 14), Shown(U'F', 3, 0));
-  EXPECT_EQ(session.At(32, 17), Shown(U'!', 3, 0));
+  EXPECT_EQ(session.At(12, 13), ShownCell(U'F', 0, 7));
+  EXPECT_EQ(session.At(48, 13), ShownCell(U'R', 0, 7));
+  EXPECT_EQ(session.At(15, 14), ShownCell(U'F', 3, 0));
+  EXPECT_EQ(session.At(32, 17), ShownCell(U'!', 3, 0));
 
   session.Send("\033OB");  // Down, as xterm sends it
   ASSERT_TRUE(session.WaitFor([](const PtySession& s) {
     return BarOnRow(s, 14) && s.Cursor() == CursorPos{50, 14};
   })) << session.ScreenText();
-  EXPECT_EQ(session.At(15, 14), Shown(U'F', 0, 7));
+  EXPECT_EQ(session.At(15, 14), ShownCell(U'F', 0, 7));
   EXPECT_EQ(session.At(11, 13).bg, 0);
-  EXPECT_EQ(session.At(12, 13), Shown(U'F', 3, 0));
+  EXPECT_EQ(session.At(12, 13), ShownCell(U'F', 3, 0));
   EXPECT_EQ(session.At(49, 13).bg, 0);
   EXPECT_EQ(session.At(11, 13).glyph, U' ');
   EXPECT_EQ(session.At(49, 13).glyph, U' ');
 
   session.Send("\r");
   EXPECT_EQ(session.WaitExit(), 0) << session.ScreenText();
-  EXPECT_EQ(FileBytes(tree.Path("choice.ex")), "**DL\r\n");
+  EXPECT_EQ(ContentsIfReadable(tree.Path("choice.ex")), "**DL\r\n");
   EXPECT_FALSE(session.AltScreen());
 }
 
@@ -185,9 +157,9 @@ TEST(SysopMenuTerminal, BreakAndSignalsEndWithCode255AndLeaveTheExchangeFileAlon
     }
     EXPECT_FALSE(session.AltScreen());
     if (c.existing) {
-      EXPECT_EQ(FileBytes(tree.Path("choice.ex")), "COMMAND TO VIEW\r\n");
+      EXPECT_EQ(ContentsIfReadable(tree.Path("choice.ex")), "COMMAND TO VIEW\r\n");
     } else {
-      EXPECT_FALSE(FileBytes(tree.Path("choice.ex")));
+      EXPECT_FALSE(ContentsIfReadable(tree.Path("choice.ex")));
     }
     int entries = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(tree.Root()))

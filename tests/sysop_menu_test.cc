@@ -8,13 +8,10 @@
 
 #include <array>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,6 +20,7 @@
 #include "frame/startup.h"
 #include "menu/title_picture.h"
 #include "tests/support/child_process.h"
+#include "tests/support/menu_run.h"
 #include "tests/support/program_fixture.h"
 #include "tests/support/screen_text.h"
 #include "tests/support/temp_tree.h"
@@ -30,10 +28,12 @@
 namespace filedesk {
 namespace {
 
+using testing::AttrRuns;
+using testing::ContentsIfReadable;
+using testing::MenuRun;
 using testing::OptionsWithDrives;
 using testing::ProgramFixture;
 using testing::RowBytes;
-using testing::ScriptExhausted;
 using testing::TempTree;
 
 // The items as the operator reads them, 37 characters each, and what they write.
@@ -56,61 +56,6 @@ std::string Times(int n, const std::string& keys) {
   for (int i = 0; i < n; ++i) all += keys;
   return all;
 }
-
-std::optional<std::string> FileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-// Attribute runs of columns from..to of a row, "first-last:hex" as in AttrRuns.
-std::string RunsIn(const CellImage& image, int row, int from, int to) {
-  std::string runs;
-  int start = from;
-  for (int col = from + 1; col <= to + 1; ++col) {
-    if (col <= to && image.Attr(col, row) == image.Attr(start, row)) continue;
-    char run[24];
-    std::snprintf(run, sizeof run, "%s%d-%d:%02X", runs.empty() ? "" : " ", start, col - 1,
-                  image.Attr(start, row));
-    runs += run;
-    start = col;
-  }
-  return runs;
-}
-
-// One run of the program in mode S, with its exchange file in a fresh
-// temporary directory.
-struct MenuRun {
-  TempTree tree;
-  std::string exchange = tree.Path("choice.ex");
-  ProgramFixture f{OptionsWithDrives({{'C', tree.Root()}}, tree.Root())};
-
-  // Runs mode S on the scripted keys. Nothing when the script ran out first:
-  // the menu is then waiting for the next key with its screen as it stands.
-  std::optional<ProgramExit> Run(const std::string& keys) {
-    f.term.Keys(keys);
-    try {
-      return RunProgram(f.p, {"S", exchange});
-    } catch (const ScriptExhausted&) {
-      return std::nullopt;
-    }
-  }
-
-  const CellImage& Screen() const { return f.Screen(); }
-
-  // The item whose row carries the bar, 0 when none does or several do.
-  int BarItem() const {
-    int found = 0;
-    for (int item = 1; item <= 5; ++item) {
-      if (Screen().Char(11, ItemRow(item)) != 0xDD) continue;
-      if (found != 0) return 0;
-      found = item;
-    }
-    return found;
-  }
-};
 
 // "col,row" of every cell outside the menu's rectangle that differs from the picture.
 std::string CellsOffThePicture(const CellImage& screen) {
@@ -140,14 +85,14 @@ TEST(SysopMenuScreen, ShowsTheItemsOverThePictureWithTheBarOnTheFirst) {
     EXPECT_EQ(RowBytes(screen, row, 12, 48), kItemTexts[item - 1]);
     if (item == 1) continue;
     // Cyan on the start attribute's black; the picture's blanks either side.
-    EXPECT_EQ(RunsIn(screen, row, 11, 49), "11-11:02 12-48:03 49-49:02");
+    EXPECT_EQ(AttrRuns(screen, row, 11, 49), "11-11:02 12-48:03 49-49:02");
     EXPECT_EQ(RowBytes(screen, row, 11, 11) + RowBytes(screen, row, 49, 49), "  ");
   }
   // The bar: white left half-block, black text, dark grey right half-block,
   // all on light grey.
   EXPECT_EQ(screen.Char(11, 13), 0xDD);
   EXPECT_EQ(screen.Char(49, 13), 0xDE);
-  EXPECT_EQ(RunsIn(screen, 13, 11, 49), "11-11:7F 12-48:70 49-49:78");
+  EXPECT_EQ(AttrRuns(screen, 13, 11, 49), "11-11:7F 12-48:70 49-49:78");
   EXPECT_EQ(run.f.con.CursorCol(), 50);
   EXPECT_EQ(run.f.con.CursorRow(), 13);
 
@@ -155,7 +100,7 @@ TEST(SysopMenuScreen, ShowsTheItemsOverThePictureWithTheBarOnTheFirst) {
   EXPECT_TRUE(run.f.term.shown == screen);
   EXPECT_EQ(run.f.term.shown_col, 50);
   EXPECT_EQ(run.f.term.shown_row, 13);
-  EXPECT_FALSE(FileBytes(run.exchange)) << "written before a choice";
+  EXPECT_FALSE(ContentsIfReadable(run.exchange)) << "written before a choice";
 }
 
 // Key bytes are compared raw, one at a time: an arrow key is a 0 that does
@@ -203,7 +148,7 @@ TEST(SysopMenuKeys, MoveTheBarAndEnterWritesTheItemUnderIt) {
     const auto exit = chosen.Run(c.keys + "\r");
     ASSERT_TRUE(exit);
     EXPECT_EQ(exit->code, 0);
-    EXPECT_EQ(FileBytes(chosen.exchange), std::string(kKeywords[c.item - 1]) + "\r\n");
+    EXPECT_EQ(ContentsIfReadable(chosen.exchange), std::string(kKeywords[c.item - 1]) + "\r\n");
   }
 }
 
@@ -221,7 +166,7 @@ TEST(SysopMenuKeys, OnlyEnterLeavesTheMenu) {
   EXPECT_EQ(run.f.term.keys_read, static_cast<int>(keys.size()));
   // Up and Down came equally often.
   EXPECT_EQ(run.BarItem(), 1);
-  EXPECT_FALSE(FileBytes(run.exchange));
+  EXPECT_FALSE(ContentsIfReadable(run.exchange));
 }
 
 TEST(SysopMenuKeys, LoneZeroRedrawsTheBarInPlace) {
@@ -256,11 +201,11 @@ TEST(SysopMenuScreen, ItemsTheBarLeftAreCyanOnBlackOthersKeepTheStartBackground)
     ASSERT_FALSE(run.Run(Times(3, kDown)));
     const CellImage& screen = run.Screen();
     for (int row = 13; row <= 15; ++row) {
-      EXPECT_EQ(RunsIn(screen, row, 11, 49), "11-49:03") << "row " << row;
+      EXPECT_EQ(AttrRuns(screen, row, 11, 49), "11-49:03") << "row " << row;
       EXPECT_EQ(RowBytes(screen, row, 11, 49), std::string(" ") + kItemTexts[row - 13] + " ");
     }
-    EXPECT_EQ(RunsIn(screen, 16, 11, 49), "11-11:7F 12-48:70 49-49:78");
-    EXPECT_EQ(RunsIn(screen, 17, 11, 49), c.unvisited);
+    EXPECT_EQ(AttrRuns(screen, 16, 11, 49), "11-11:7F 12-48:70 49-49:78");
+    EXPECT_EQ(AttrRuns(screen, 17, 11, 49), c.unvisited);
     EXPECT_EQ(CellsOffThePicture(screen), "");
   }
   // Once the bar comes round again, every item it left is cyan on black.
@@ -268,8 +213,8 @@ TEST(SysopMenuScreen, ItemsTheBarLeftAreCyanOnBlackOthersKeepTheStartBackground)
   round.f.con.SetBg(1);
   ASSERT_FALSE(round.Run(Times(5, kDown)));
   for (int row = 14; row <= 17; ++row)
-    EXPECT_EQ(RunsIn(round.Screen(), row, 11, 49), "11-49:03") << "row " << row;
-  EXPECT_EQ(RunsIn(round.Screen(), 13, 11, 49), "11-11:7F 12-48:70 49-49:78");
+    EXPECT_EQ(AttrRuns(round.Screen(), row, 11, 49), "11-49:03") << "row " << row;
+  EXPECT_EQ(AttrRuns(round.Screen(), 13, 11, 49), "11-11:7F 12-48:70 49-49:78");
 }
 
 TEST(SysopMenuExit, LeavesAClearedCyanScreenAndTheKeywordAsTheFilesOnlyLine) {
@@ -291,7 +236,7 @@ TEST(SysopMenuExit, LeavesAClearedCyanScreenAndTheKeywordAsTheFilesOnlyLine) {
     EXPECT_EQ(bad_cells, "");
     EXPECT_EQ(run.f.con.CursorCol(), 1);
     EXPECT_EQ(run.f.con.CursorRow(), 1);
-    EXPECT_EQ(FileBytes(run.exchange), "**VIEW\r\n");
+    EXPECT_EQ(ContentsIfReadable(run.exchange), "**VIEW\r\n");
   }
 }
 
@@ -301,7 +246,7 @@ TEST(SysopMenuExit, ReplacesALongerExchangeFileWhole) {
   const auto exit = run.Run(kDown + "\r");
   ASSERT_TRUE(exit);
   EXPECT_EQ(exit->code, 0);
-  EXPECT_EQ(FileBytes(run.exchange), "**DL\r\n");
+  EXPECT_EQ(ContentsIfReadable(run.exchange), "**DL\r\n");
 }
 
 // Without an exchange-file name the keyword goes to standard output; the
@@ -323,7 +268,7 @@ TEST(SysopMenuExit, WithoutAnExchangeFileNameWritesTheKeywordToStandardOutput) {
     });
     ASSERT_TRUE(report.Ok()) << report.output;
     EXPECT_EQ(report.output, "0||");
-    EXPECT_EQ(FileBytes(out), "**UL\r\n");
+    EXPECT_EQ(ContentsIfReadable(out), "**UL\r\n");
   }
 }
 
@@ -362,8 +307,8 @@ TEST(SysopMenuExit, AnExchangeFileThatCannotBeWrittenEndsWithCodeOneAndTheReason
     ASSERT_TRUE(report.Ok()) << report.output;
     EXPECT_EQ(report.output,
               "1\nfiledesk: cannot write the results to " + name + ": " + c.reason);
-    EXPECT_EQ(FileBytes(tree.Path("open/choice.ex")), "OLD\r\n");
-    EXPECT_EQ(FileBytes(tree.Path("shut/choice.ex")), "OLD\r\n");
+    EXPECT_EQ(ContentsIfReadable(tree.Path("open/choice.ex")), "OLD\r\n");
+    EXPECT_EQ(ContentsIfReadable(tree.Path("shut/choice.ex")), "OLD\r\n");
     EXPECT_FALSE(std::filesystem::exists(tree.Path("no")));
     EXPECT_TRUE(std::filesystem::is_directory(tree.Path("adir")));
     // No half-written file is left beside the old one.

@@ -1,6 +1,5 @@
 // Text files of the Linux host: how lines are read, how results are written and
 // replaced, error codes, and standard input and output, on real files.
-#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -11,9 +10,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <set>
-#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -25,27 +22,12 @@
 namespace filedesk {
 namespace {
 
+using testing::Contents;
+using testing::Listing;
 using testing::OptionsWithDrives;
 using testing::RunInChild;
 using testing::RunUnprivileged;
 using testing::TempTree;
-
-std::string Contents(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-std::set<std::string> Listing(const std::string& dir) {
-  std::set<std::string> names;
-  DIR* d = opendir(dir.c_str());
-  while (const dirent* de = readdir(d)) names.insert(de->d_name);
-  closedir(d);
-  names.erase(".");
-  names.erase("..");
-  return names;
-}
 
 mode_t ModeOf(const std::string& path) {
   struct stat st;

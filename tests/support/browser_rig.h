@@ -1,6 +1,7 @@
 // The browser over a real temporary tree, for headless tests: drive C mapped to
 // tree/c, a ProgramFixture started in one of its directories and prepared for
-// the browser, key scripts written as letters, and readers for the grid.
+// the browser, key scripts written as letters (key_script.h), and readers for
+// the grid.
 #pragma once
 
 #include <cstdio>
@@ -11,52 +12,12 @@
 #include <vector>
 
 #include "browser/browse_loop.h"
+#include "tests/support/key_script.h"
 #include "tests/support/program_fixture.h"
 #include "tests/support/screen_text.h"
 #include "tests/support/temp_tree.h"
 
 namespace filedesk::testing {
-
-// Scan codes of the movement keys.
-inline constexpr std::uint8_t kScanHome = 71;
-inline constexpr std::uint8_t kScanUp = 72;
-inline constexpr std::uint8_t kScanPgUp = 73;
-inline constexpr std::uint8_t kScanLeft = 75;
-inline constexpr std::uint8_t kScanRight = 77;
-inline constexpr std::uint8_t kScanEnd = 79;
-inline constexpr std::uint8_t kScanDown = 80;
-inline constexpr std::uint8_t kScanPgDn = 81;
-
-// A key script in letters: d u l r the arrows, h Home, e End, n PgDn, p PgUp,
-// each sent as its two bytes (0 and the scan code); any other character is
-// sent as its own byte. Digits repeat the letter after them: "17d" is Down 17
-// times. Returns the number of key bytes scripted.
-inline int ScriptKeys(MemoryTerminal& term, std::string_view keys) {
-  int bytes = 0;
-  int repeat = -1;  // none given: once
-  for (char c : keys) {
-    if (c >= '0' && c <= '9') {
-      repeat = (repeat < 0 ? 0 : repeat * 10) + (c - '0');
-      continue;
-    }
-    for (int i = 0; i < (repeat < 0 ? 1 : repeat); ++i) {
-      switch (c) {
-        case 'd': term.Extended(kScanDown); ++bytes; break;
-        case 'u': term.Extended(kScanUp); ++bytes; break;
-        case 'l': term.Extended(kScanLeft); ++bytes; break;
-        case 'r': term.Extended(kScanRight); ++bytes; break;
-        case 'h': term.Extended(kScanHome); ++bytes; break;
-        case 'e': term.Extended(kScanEnd); ++bytes; break;
-        case 'n': term.Extended(kScanPgDn); ++bytes; break;
-        case 'p': term.Extended(kScanPgUp); ++bytes; break;
-        default: term.Key(static_cast<std::uint8_t>(c)); break;
-      }
-      ++bytes;
-    }
-    repeat = -1;
-  }
-  return bytes;
-}
 
 // Name of the file that a listing puts at table entry e when every file of the
 // directory is named this way: the entry number can be read off the grid.

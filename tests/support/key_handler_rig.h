@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +21,8 @@
 #include "frame/program.h"
 #include "frame/program_exit.h"
 #include "tests/support/memory_terminal.h"
+#include "tests/support/program_fixture.h"
+#include "tests/support/temp_tree.h"
 #include "tests/support/test_host.h"
 
 namespace filedesk::testing {
@@ -85,11 +88,7 @@ class KeyHandlerRig {
  public:
   explicit KeyHandlerRig(HostOptions options, RunMode mode = ModeDownload)
       : host(std::move(options), io) {
-    p.session.Mode = mode;
-    FillPadTable(p.browser);
-    p.browser.ColX = {3, 18, 33, 48, 63};
-    p.browser.Tick = 0;
-    p.browser.Threshold = 1 << 30;  // the status line stays as the frame left it
+    PrepareForBrowser(p, mode);  // the status line stays as the frame left it
   }
 
   SnapshotTerminal term;
@@ -138,12 +137,23 @@ class KeyHandlerRig {
 
   // Runs a routine that may end the program; nothing when it returned instead.
   std::optional<ProgramExit> RunToExit(const std::function<void(Program&)>& routine) {
-    try {
-      routine(p);
-    } catch (const ProgramExit& exit) {
-      return exit;
-    }
-    return std::nullopt;
+    return CatchExit(p, routine);
+  }
+};
+
+// A temporary tree whose "c" is drive C, and a KeyHandlerRig started below it:
+// for a test fixture to derive from beside ::testing::Test.
+class KeyHandlerTree {
+ public:
+  TempTree tree;
+  std::unique_ptr<KeyHandlerRig> rig;
+
+  // A new rig in place of the last, started in c/start, its listing drawn.
+  KeyHandlerRig& Start(const std::string& start = "") {
+    rig = std::make_unique<KeyHandlerRig>(
+        OptionsWithDrives({{'C', tree.Path("c")}}, tree.Path("c/" + start)));
+    rig->Rescan();
+    return *rig;
   }
 };
 

@@ -16,6 +16,27 @@
 
 namespace filedesk::testing {
 
+// Runs routine on p: the exit that ended the program, nothing when it returned instead.
+inline std::optional<ProgramExit> CatchExit(Program& p, const std::function<void(Program&)>& routine) {
+  try {
+    routine(p);
+  } catch (const ProgramExit& exit) {
+    return exit;
+  }
+  return std::nullopt;
+}
+
+// Sets p up as the browser's start-up leaves it, without the calibration: the
+// mode, padded names, the grid columns, an empty flag list, and a status line
+// that never changes unless a test sets Threshold.
+inline void PrepareForBrowser(Program& p, RunMode mode = ModeDownload) {
+  p.session.Mode = mode;
+  FillPadTable(p.browser);
+  p.browser.ColX = {3, 18, 33, 48, 63};
+  p.browser.Tick = 0;
+  p.browser.Threshold = 1 << 30;
+}
+
 class ProgramFixture {
  public:
   explicit ProgramFixture(HostOptions options) : host(std::move(options), io) {}
@@ -30,24 +51,11 @@ class ProgramFixture {
 
   // Runs a routine that ends the program; nothing when it returned instead.
   std::optional<ProgramExit> RunToExit(const std::function<void(Program&)>& routine) {
-    try {
-      routine(p);
-    } catch (const ProgramExit& exit) {
-      return exit;
-    }
-    return std::nullopt;
+    return CatchExit(p, routine);
   }
 
-  // The browser's start-up state without the calibration: padded names, the
-  // grid columns, an empty flag list, and a status line that never changes
-  // unless a test sets Threshold.
-  void PrepareBrowser(RunMode mode = ModeDownload) {
-    p.session.Mode = mode;
-    FillPadTable(p.browser);
-    p.browser.ColX = {3, 18, 33, 48, 63};
-    p.browser.Tick = 0;
-    p.browser.Threshold = 1 << 30;
-  }
+  // The browser's start-up state without the calibration (see PrepareForBrowser).
+  void PrepareBrowser(RunMode mode = ModeDownload) { PrepareForBrowser(p, mode); }
 };
 
 }  // namespace filedesk::testing

@@ -45,6 +45,16 @@ struct Cell {
 };
 void PrintTo(const Cell& cell, std::ostream* out);
 
+// A cell written with glyph in fg on bg and no other attribute, to compare At with.
+inline Cell ShownCell(char32_t glyph, int fg = kDefaultColour, int bg = kDefaultColour) {
+  Cell cell;
+  cell.glyph = glyph;
+  cell.erased = false;
+  cell.fg = fg;
+  cell.bg = bg;
+  return cell;
+}
+
 // The pen that the next character would be drawn with (libvterm's state).
 struct Pen {
   int fg = kDefaultColour;

@@ -23,12 +23,13 @@ inline std::string RowBytes(const CellImage& image, int row, int from = 1, int t
   return image.RowText(row).substr(from - 1, to - from + 1);
 }
 
-// Attributes of a row as runs "first-last:hex", e.g. "1-50:07 51-78:05 79-80:07".
-inline std::string AttrRuns(const CellImage& image, int row) {
+// Attributes of columns from..to of a row as runs "first-last:hex", e.g.
+// "1-50:07 51-78:05 79-80:07".
+inline std::string AttrRuns(const CellImage& image, int row, int from = 1, int to = kScreenCols) {
   std::string runs;
-  int start = 1;
-  for (int col = 2; col <= kScreenCols + 1; ++col) {
-    if (col <= kScreenCols && image.Attr(col, row) == image.Attr(start, row)) continue;
+  int start = from;
+  for (int col = from + 1; col <= to + 1; ++col) {
+    if (col <= to && image.Attr(col, row) == image.Attr(start, row)) continue;
     char run[24];
     std::snprintf(run, sizeof run, "%s%d-%d:%02X", runs.empty() ? "" : " ", start, col - 1,
                   image.Attr(start, row));

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 namespace filedesk::testing {
@@ -103,5 +105,30 @@ void TempTree::SetMode(std::string_view rel, mode_t mode) {
   const std::string path = Path(rel);
   if (chmod(path.c_str(), mode) != 0) Throw("cannot chmod", path);
 }
+
+std::string Contents(const std::string& path) {
+  return ContentsIfReadable(path).value_or("");
+}
+
+std::optional<std::string> ContentsIfReadable(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+std::set<std::string> Listing(const std::string& dir) {
+  std::set<std::string> names;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (const dirent* de = readdir(d)) names.insert(de->d_name);
+    closedir(d);
+  }
+  names.erase(".");
+  names.erase("..");
+  return names;
+}
+
+bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 
 }  // namespace filedesk::testing

@@ -6,6 +6,8 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -37,5 +39,16 @@ class TempTree {
 
   std::string root_;
 };
+
+// Reading back what is on disk; unlike TempTree's own helpers these never throw.
+
+// The whole file at path, byte for byte; empty when it cannot be read.
+std::string Contents(const std::string& path);
+// The whole file at path, byte for byte; nothing when it cannot be opened.
+std::optional<std::string> ContentsIfReadable(const std::string& path);
+// The names in directory dir, without "." and ".."; empty when it cannot be opened.
+std::set<std::string> Listing(const std::string& dir);
+// Whether path exists (for a link: whether what it points to does).
+bool Exists(const std::string& path);
 
 }  // namespace filedesk::testing

@@ -6,6 +6,7 @@
 
 #include <deque>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "frame/linux_host.h"
+#include "tests/support/temp_tree.h"
 
 namespace filedesk::testing {
 
@@ -60,6 +62,12 @@ class TestHost : public LinuxHost {
   }
 };
 
+// Scripts the clock for the speed calibration at start-up: two counting passes
+// of one clock read each, so that it sets Threshold 3.
+inline void ScriptCalibration(TestHost& host) {
+  host.ScriptTimes({{10, 0, 0, 0}, {10, 0, 1, 0}, {10, 0, 1, 0}, {10, 0, 2, 0}});
+}
+
 // Host options with each letter mapped to its directory, starting in start_dir
 // (empty: at the root of the first mapped drive).
 inline HostOptions OptionsWithDrives(std::initializer_list<std::pair<char, std::string>> drives,
@@ -69,5 +77,20 @@ inline HostOptions OptionsWithDrives(std::initializer_list<std::pair<char, std::
   options.start_dir = std::move(start_dir);
   return options;
 }
+
+// A temporary tree and a real LinuxHost that a test starts on it: for a test
+// fixture to derive from beside ::testing::Test.
+class LinuxHostTree {
+ public:
+  TempTree tree;
+  IoError io;
+  std::unique_ptr<LinuxHost> host;
+
+  // A new host on options in place of the last, its errors in io.
+  LinuxHost& Start(HostOptions options) {
+    host = std::make_unique<LinuxHost>(std::move(options), io);
+    return *host;
+  }
+};
 
 }  // namespace filedesk::testing
