@@ -21,6 +21,7 @@
 
 #include "frame/cp437.h"
 #include "frame/key_decoder.h"
+#include "frame/unique_fd.h"
 
 namespace filedesk {
 
@@ -120,15 +121,6 @@ std::string FarewellText(std::string_view text, bool utf8) {
       out += Cp437AsciiFallback(byte);
   }
   return out;
-}
-
-void WriteAll(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t n = write(fd, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
 }
 
 // A crash must still give the terminal back. The handlers of the fatal signals

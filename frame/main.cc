@@ -15,6 +15,7 @@
 #include "frame/program.h"
 #include "frame/signal_watcher.h"
 #include "frame/startup.h"
+#include "frame/unique_fd.h"
 
 namespace {
 
@@ -25,16 +26,6 @@ std::string WorkingDirectory() {
     buffer.resize(buffer.size() * 2);
   }
   return buffer.data();
-}
-
-void WriteAll(int fd, const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    done += static_cast<std::size_t>(n);
-  }
 }
 
 }  // namespace

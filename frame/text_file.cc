@@ -102,14 +102,9 @@ class PipeSignalHeld {
   bool was_pending_ = false;
 };
 
-IoResult WriteAll(int fd, std::string_view text) {
+IoResult WriteWhole(int fd, std::string_view text) {
   const PipeSignalHeld held;
-  while (!text.empty()) {
-    const ssize_t n = write(fd, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return WriteFailure(errno);
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
+  if (!WriteAll(fd, text)) return WriteFailure(errno);
   return std::nullopt;
 }
 
@@ -272,9 +267,9 @@ IoResult TextWriter::Finish(std::string& deferred_stdout) {
         deferred_stdout += text_;
         return std::nullopt;
       }
-      return WriteAll(STDOUT_FILENO, text_);
+      return WriteWhole(STDOUT_FILENO, text_);
     case Target::kInPlace: {
-      IoResult failure = WriteAll(fd_.get(), text_);
+      IoResult failure = WriteWhole(fd_.get(), text_);
       if (fd_.Close() != 0 && !failure) failure = WriteFailure(errno);
       return failure;
     }
@@ -287,7 +282,7 @@ IoResult TextWriter::Finish(std::string& deferred_stdout) {
 // Only a new file that is whole and on disk takes the name; on any failure the
 // destructor removes it and the old file stays as it was.
 IoResult TextWriter::Replace() {
-  if (IoResult failure = WriteAll(fd_.get(), text_)) return failure;
+  if (IoResult failure = WriteWhole(fd_.get(), text_)) return failure;
   if (fsync(fd_.get()) != 0) return WriteFailure(errno);
   if (fchmod(fd_.get(), mode_) != 0) return WriteFailure(errno);
   if (fd_.Close() != 0) return WriteFailure(errno);

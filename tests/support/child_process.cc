@@ -7,21 +7,14 @@
 #include <cerrno>
 #include <exception>
 
+#include "frame/unique_fd.h"
+
 namespace filedesk::testing {
 
 namespace {
 
 constexpr int kBodyThrew = 120;
 constexpr int kCannotDrop = 121;
-
-void WriteAll(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t n = write(fd, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
 
 bool DropToUnprivileged() {
   if (geteuid() != 0) return true;  // permissions already apply
