@@ -201,6 +201,26 @@ TEST(FrameEndToEnd, BreakAndSignalsEndWith255AndGiveTheTerminalBack) {
   }
 }
 
+// A crash still gives the terminal back: the fatal signals restore the modes
+// found at start and leave the full-screen view before the process dies of them.
+// (SIGSEGV, SIGBUS and SIGFPE belong to the sanitizers in their build, so these
+// two stand for the rest.)
+TEST(FrameEndToEnd, CrashGivesTheTerminalBack) {
+  for (const int signo : {SIGABRT, SIGILL}) {
+    SCOPED_TRACE(signo);
+    TempTree tree;
+    tree.MakeFile("c/FILE.TXT", "x");
+    const std::string ex = tree.MakeFile("board/ex.txt", "viewer\r\n");
+    PtySession session(FiledeskOptions(tree.Path("c"), {"D", ex}));
+    ASSERT_TRUE(session.WaitFor(BrowserUp)) << session.ScreenText();
+    ASSERT_TRUE(session.AltScreen());
+    session.Signal(signo);
+    ASSERT_EQ(session.WaitExit(), 128 + signo) << session.ScreenText();
+    EXPECT_EQ(Contents(ex), "viewer\r\n");
+    ExpectTerminalGivenBack(session);
+  }
+}
+
 // Under xterm-256color: the frame in its colours with bright foregrounds as
 // bright colours, a UTF-8 name drawn as its glyphs, and nothing of the screen
 // content (the name, the viewer command) reaching the terminal as control
