@@ -64,7 +64,18 @@ std::string ViewerTail(std::string_view viewer_command, std::string_view listed_
   return "/C " + std::string(viewer_command) + " " + ShellWord(name) + std::string(pad);
 }
 
+namespace {
+
+// No command, or only blanks: the tail would make the entry's name the command
+// itself, so nothing runs.
+bool RunsNothing(std::string_view viewer_command) {
+  return viewer_command.find_first_not_of(" \t") == std::string_view::npos;
+}
+
+}  // namespace
+
 void ViewEntry(Program& p) {
+  if (RunsNothing(p.session.ViewerCommand)) return;
   p.con.SaveScreen(p.session.TitleScreen);
   p.con.HandOverTerminal();  // the child gets the terminal in its normal mode
   const std::string tail =

@@ -7,12 +7,24 @@
 namespace filedesk {
 
 namespace {
+
 constexpr int kViewerCommandMax = 255;
+
+// The command ends at a line feed or a NUL as well as at the line's CR: a
+// board on Linux writes LF line ends, and a line feed inside the shell command
+// would run the entry's name as a command of its own; a NUL would cut the
+// command short when it is handed to the interpreter.
+std::string CommandOfFirstLine(std::string line) {
+  const std::size_t end = line.find_first_of(std::string_view("\n\0", 2));
+  if (end != std::string::npos) line.resize(end);
+  return line;
+}
+
 }  // namespace
 
 void ReadViewerCommand(Program& p) {
   TextFile file = p.host.OpenText(p.session.ExchangeFile);
-  p.session.ViewerCommand = p.host.ReadTextLine(file, kViewerCommandMax);
+  p.session.ViewerCommand = CommandOfFirstLine(p.host.ReadTextLine(file, kViewerCommandMax));
   p.host.CloseText(file);
 }
 

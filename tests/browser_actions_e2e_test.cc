@@ -219,5 +219,77 @@ TEST(BrowserActionsEndToEnd, ViewerGetsTheNameAndTheScreenComesBack) {
   EXPECT_EQ(Contents(record), recorded);
 }
 
+// A viewer command that ends at a bare line feed, or one that is empty, must
+// never make the entry's name a command: here every name under the cursor is
+// also a program in PATH (or, for "-pwned", an executable in the directory)
+// that leaves a mark when it runs. "record" stands in for the board's viewer
+// and writes down the arguments it got.
+struct ViewerLineCase {
+  const char* name;
+  std::string first_line;  // the exchange file's bytes
+  std::string recorded;    // what the viewer writes down; empty: nothing runs
+};
+
+void PrintTo(const ViewerLineCase& c, std::ostream* out) { *out << c.name; }
+
+class ViewerCommandLineEnd : public ::testing::TestWithParam<ViewerLineCase> {};
+
+TEST_P(ViewerCommandLineEnd, NameUnderTheCursorNeverRunsAsACommand) {
+  const ViewerLineCase& c = GetParam();
+  TempTree tree;
+  const std::string root = tree.MakeDir("c");
+  const std::string marks = tree.Path("marks");
+  const std::string seen = tree.Path("seen");
+  const auto script = [&](const std::string& rel, const std::string& body) {
+    const std::string path = tree.MakeFile(rel, "#!/bin/sh\n" + body + "\n");
+    EXPECT_EQ(chmod(path.c_str(), 0755), 0);
+  };
+  script("bin/pwned", "echo pwned >> '" + marks + "'");
+  script("bin/second", "echo second >> '" + marks + "'");
+  script("bin/record", "printf '<%s>' \"$@\" >> '" + seen + "'; echo >> '" + seen + "'");
+  script("c/pwned", "echo local >> '" + marks + "'");
+  script("c/-pwned", "echo dash >> '" + marks + "'");
+  const std::string exchange = tree.MakeFile("exchange.txt", c.first_line);
+  PtyOptions options = FiledeskOptions(root, {"V", exchange});
+  options.env["PATH"] = tree.Path("bin") + ":/usr/bin:/bin";
+  PtySession s(options);
+  ASSERT_TRUE(s.WaitFor([](const PtySession& t) { return GridRow(t, "pwned") != 0 && CursorOnRow(t, 5); }))
+      << s.ScreenText();
+  std::string recorded;
+  for (const char* name : {"-pwned", "pwned"}) {
+    ASSERT_TRUE(MoveTo(s, name));
+    const std::size_t entered = Count(s.Output(), "\033[?1049h");
+    s.Send("V");
+    if (c.recorded.empty()) continue;  // the next move shows that V was taken
+    // Keys typed while the viewer has the terminal are the viewer's: wait until
+    // the browser has it back.
+    recorded += std::string("<") + (name[0] == '-' ? "./" : "") + name + ">\n";
+    ASSERT_TRUE(s.WaitFor([&](const PtySession& t) {
+      return Count(t.Output(), "\033[?1049h") > entered && GridRow(t, "pwned") != 0 &&
+             Contents(seen) == recorded;
+    })) << s.ScreenText() << Contents(seen);
+  }
+  s.Send("G");
+  ASSERT_TRUE(s.WaitFor([](const PtySession& t) { return CursorOnRow(t, 5); })) << s.ScreenText();
+  s.Send("\033");
+  ASSERT_EQ(s.WaitExit(), 0) << s.ScreenText();
+  EXPECT_EQ(ContentsIfReadable(marks), std::nullopt) << Contents(marks);
+  EXPECT_EQ(Contents(seen), c.recorded);
+}
+
+const std::string kBothViewed = "<./-pwned>\n<pwned>\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ViewerCommandLineEnd,
+    ::testing::Values(ViewerLineCase{"Lf", "record\n", kBothViewed},
+                      ViewerLineCase{"CrLf", "record\r\n", kBothViewed},
+                      ViewerLineCase{"LfThenSecondLine", "record\nsecond\r\n", kBothViewed},
+                      ViewerLineCase{"EmptyFile", "", ""},
+                      ViewerLineCase{"EmptyFirstLine", "\r\nrecord\r\n", ""},
+                      ViewerLineCase{"BareLf", "\nrecord\r\n", ""},
+                      ViewerLineCase{"Byte26First", "\x1Arecord\r\n", ""},
+                      ViewerLineCase{"BlanksOnly", " \t \r\n", ""}),
+    [](const ::testing::TestParamInfo<ViewerLineCase>& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace filedesk::testing

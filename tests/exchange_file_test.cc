@@ -53,8 +53,14 @@ TEST(ReadViewerCommand, TakesTheFirstLineOfTheExchangeFile) {
       {"LongLineCutAt255", std::string(300, 'x') + "\r\nsecond\r\n", "ex.txt", std::string(255, 'x')},
       {"Byte26", "view\x1A" "more\r\n", "ex.txt", "view"},
       {"CrAlone", "view\rmore", "ex.txt", "view"},
-      {"LfAloneRunsOn", "one\ntwo\nthree\r\nfour", "ex.txt", "one\ntwo\nthree"},
-      {"LfAloneRunsOnUpTo255", "a\n" + std::string(300, 'y'), "ex.txt", "a\n" + std::string(253, 'y')},
+      // A LF ends the command too (a board on Linux writes LF line ends), and
+      // so does a NUL: the shell would run what follows as a command of its own.
+      {"Lf", "view\n", "ex.txt", "view"},
+      {"CrLf", "view\r\n", "ex.txt", "view"},
+      {"LfThenSecondLine", "view\nsecond\r\n", "ex.txt", "view"},
+      {"LfFirst", "\nview\r\n", "ex.txt", ""},
+      {"LfAfter255", std::string(300, 'y') + "\nz", "ex.txt", std::string(255, 'y')},
+      {"Nul", std::string("view\0rm -rf x\r\n", 15), "ex.txt", "view"},
       {"NoLineEnd", "type", "ex.txt", "type"},
       {"Empty", "", "ex.txt", ""},
       {"Missing", std::nullopt, "ex.txt", "", true},

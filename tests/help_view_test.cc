@@ -169,7 +169,7 @@ class ViewTest : public ::testing::Test, protected KeyHandlerTree {
 };
 
 // Any entry is taken, with its pad blanks after it; a plain name goes in as it
-// is, and an empty viewer command leaves the name as the command itself.
+// is.
 TEST_F(ViewTest, TailIsTheViewerCommandAndThePaddedName) {
   struct Case {
     const char* start;
@@ -182,7 +182,6 @@ TEST_F(ViewTest, TailIsTheViewerCommandAndThePaddedName) {
       {"", "view", "DIR", "/C view DIR          "},
       {"DIR", "view", ".", "/C view .            "},
       {"DIR", "view", "..", "/C view ..           "},
-      {"", "", "FILE.TXT", "/C  FILE.TXT     "},
       {"", "list -p", "other.txt", "/C list -p other.txt    "},
   };
   for (const Case& c : cases) {
@@ -193,6 +192,23 @@ TEST_F(ViewTest, TailIsTheViewerCommandAndThePaddedName) {
     ViewEntry(r.p);
     ASSERT_EQ(r.host.shell_tails.size(), 1u);
     EXPECT_EQ(r.host.shell_tails[0], c.tail);
+  }
+}
+
+// With no viewer command the tail would make the entry's name the command
+// itself: nothing runs, and the screen is not touched.
+TEST_F(ViewTest, EmptyOrBlankViewerCommandRunsNothing) {
+  for (const char* command : {"", " ", " \t "}) {
+    SCOPED_TRACE(::testing::PrintToString(command));
+    KeyHandlerRig& r = Start();
+    r.p.session.ViewerCommand = command;
+    ASSERT_TRUE(r.CursorOn("FILE.TXT"));
+    const CellImage before = r.Screen();
+    ViewEntry(r.p);
+    EXPECT_TRUE(r.host.shell_tails.empty());
+    EXPECT_EQ(r.keys.hand_overs, 0);
+    EXPECT_EQ(r.Screen(), before);
+    EXPECT_FALSE(r.b.Redraw);
   }
 }
 
@@ -275,6 +291,7 @@ TEST_F(ViewTest, ViewerRunsInTheListedDirectory) {
 // just that time. Only the counters and the grid are drawn again.
 TEST_F(ViewTest, ScreenAndTerminalComeBackAfterTheViewer) {
   KeyHandlerRig& r = Start();
+  r.p.session.ViewerCommand = "view";
   ASSERT_TRUE(r.CursorOn("other.txt"));
   const CellImage before = r.Screen();
   int lent_during_viewer = -1;
@@ -307,6 +324,7 @@ TEST_F(ViewTest, ViewerRunsForVAndItsKeysAndTheListingWaitsForARescan) {
     SCOPED_TRACE(opener.back());
     unlink(tree.Path("c/made.txt").c_str());
     KeyHandlerRig& r = Start();
+    r.p.session.ViewerCommand = "view";
     r.host.viewer = [&](std::string_view) { tree.MakeFile("c/made.txt", "new"); };
     r.keys.Keys("PP");  // FILE.TXT
     for (std::uint8_t byte : opener) r.keys.Key(byte);
@@ -314,7 +332,7 @@ TEST_F(ViewTest, ViewerRunsForVAndItsKeysAndTheListingWaitsForARescan) {
     BrowseLoop(r.p);
     ASSERT_TRUE(r.keys.ScriptDone());
     ASSERT_EQ(r.host.shell_tails.size(), 1u);
-    EXPECT_EQ(r.host.shell_tails[0], "/C  FILE.TXT     ");
+    EXPECT_EQ(r.host.shell_tails[0], "/C view FILE.TXT     ");
     const auto& shown = r.term.at_key;
     EXPECT_EQ(shown.back(), shown[2]);  // the same screen, cursor bar on FILE.TXT
     EXPECT_EQ(r.Entry("made.txt"), 0);
