@@ -46,12 +46,12 @@ void BM_ScanDirectory(benchmark::State& state) {
   const TempTree& tree = TreeOf(files);
   ProgramFixture fx(OptionsWithDrives({{'C', tree.Path("c")}}, tree.Path("c/BIG")));
   fx.PrepareBrowser();
-  filedesk::ReadCurrentDir(fx.p);
+  filedesk::ReadCurrentDir(fx.b);
   for (auto _ : state) {
-    filedesk::ScanDirectory(fx.p);
-    benchmark::DoNotOptimize(fx.p.browser.Table.EntryEnd);
+    filedesk::ScanDirectory(fx.b);
+    benchmark::DoNotOptimize(fx.b.Table.EntryEnd);
   }
-  if (fx.p.browser.Table.EntryEnd != files + 4) state.SkipWithError("the table missed entries");
+  if (fx.b.Table.EntryEnd != files + 4) state.SkipWithError("the table missed entries");
   state.SetItemsProcessed(state.iterations() * files);
 }
 

@@ -21,7 +21,7 @@ namespace {
 struct KeyRow {
   std::uint8_t byte;
   bool upper_cased;
-  void (*handler)(Program&);
+  void (*handler)(Browser&);
 };
 
 constexpr std::array<KeyRow, 13> kKeyTable = {{
@@ -44,34 +44,32 @@ std::uint8_t UpperCased(std::uint8_t key) {
   return (key >= 'a' && key <= 'z') ? static_cast<std::uint8_t>(key - 32) : key;
 }
 
-void WaitForKey(Program& p) {
+void WaitForKey(Browser& b) {
   do {
-    StatusTick(p);
-  } while (!p.con.KeyWaiting());
+    StatusTick(b);
+  } while (!b.con.KeyWaiting());
 }
 
 // One pass per key byte, until a handler asks for a redraw or Esc is read.
-void InnerLoop(Program& p) {
-  BrowserState& b = p.browser;
+void InnerLoop(Browser& b) {
   for (;;) {
     b.Redraw = false;
-    HighlightCursor(p);
-    p.con.GotoCell(79, 25);
-    WaitForKey(p);
-    b.Key = p.con.GetKey();
-    UnhighlightCursor(p);
-    RunKeyTable(p);
+    HighlightCursor(b);
+    b.con.GotoCell(79, 25);
+    WaitForKey(b);
+    b.Key = b.con.GetKey();
+    UnhighlightCursor(b);
+    RunKeyTable(b);
     if (b.Redraw || b.Key == kEscKey) return;
   }
 }
 
 // One pass per drawing of the grid, until a rescan is asked for or Esc is read.
-void MiddleLoop(Program& p) {
-  BrowserState& b = p.browser;
+void MiddleLoop(Browser& b) {
   for (;;) {
-    DrawFlagCounters(p);
-    DrawGrid(p);
-    InnerLoop(p);
+    DrawFlagCounters(b);
+    DrawGrid(b);
+    InnerLoop(b);
     b.Redraw = false;
     if (b.Rescan || b.Key == kEscKey) return;
   }
@@ -79,30 +77,29 @@ void MiddleLoop(Program& p) {
 
 }  // namespace
 
-void RunKeyTable(Program& p) {
+void RunKeyTable(Browser& b) {
   for (const KeyRow& row : kKeyTable) {
-    const std::uint8_t key = row.upper_cased ? UpperCased(p.browser.Key) : p.browser.Key;
-    if (key == row.byte) row.handler(p);
+    const std::uint8_t key = row.upper_cased ? UpperCased(b.Key) : b.Key;
+    if (key == row.byte) row.handler(b);
   }
 }
 
-void RescanPass(Program& p) {
-  DrawFrame(p);
-  ReadCurrentDir(p);
-  DrawDriveInfo(p);
-  ScanDirectory(p);
-  DrawFileCount(p);
+void RescanPass(Browser& b) {
+  DrawFrame(b);
+  ReadCurrentDir(b);
+  DrawDriveInfo(b);
+  ScanDirectory(b);
+  DrawFileCount(b);
 }
 
-void BrowseLoop(Program& p) {
-  BrowserState& b = p.browser;
+void BrowseLoop(Browser& b) {
   for (;;) {
     b.Rescan = false;
-    RescanPass(p);
+    RescanPass(b);
     b.Row = 0;
     b.Col = 0;
     b.Top = 0;
-    MiddleLoop(p);
+    MiddleLoop(b);
     if (b.Key == kEscKey) return;
   }
 }

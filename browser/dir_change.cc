@@ -18,7 +18,7 @@ constexpr std::uint8_t kEnterKey = 13;
 // The box around a letter begins two columns before it and is five wide.
 constexpr int kBoxReach = 2;
 
-void AskForRescan(BrowserState& b) {
+void AskForRescan(Browser& b) {
   b.Redraw = true;
   b.Rescan = true;
 }
@@ -26,25 +26,24 @@ void AskForRescan(BrowserState& b) {
 std::string DriveRoot(char drive) { return std::string(1, drive) + ":\\"; }
 
 // The ".." entry, and only it: a host name may begin with two dots as well.
-bool IsParentEntry(const BrowserState& b, const std::string& name) {
+bool IsParentEntry(const Browser& b, const std::string& name) {
   return name == ".." + b.PadTable[2];
 }
 
 }  // namespace
 
-void EnterDirectory(Program& p) {
-  BrowserState& b = p.browser;
+void EnterDirectory(Browser& b) {
   const std::string& name = b.Table.Names[b.CursorEntry()];
   const std::uint8_t attr = b.Table.Attrs[b.CursorEntry()];
   if (name.compare(0, 2, ". ") == 0) return;
   if (name.compare(0, 3, DriveRoot(b.Drive)) == 0) {
-    p.host.ChangeDir(DriveRoot(b.Drive));
+    b.host.ChangeDir(DriveRoot(b.Drive));
   } else if (IsParentEntry(b, name)) {
-    p.host.ChangeDir("..");
+    b.host.ChangeDir("..");
   } else if (IsDirectory(attr)) {
     // Relative to here, so that a host name such as "a:b" cannot read as a
     // drive; the pad blanks do not count.
-    p.host.ChangeDir(".\\" + name);
+    b.host.ChangeDir(".\\" + name);
   } else {
     return;
   }
@@ -59,30 +58,29 @@ namespace {
 
 // Dots run on after the text, one per drive probed, from D until the first
 // drive that does not answer.
-void ProbeDrives(Program& p) {
-  BrowserState& b = p.browser;
-  p.con.GotoCell(1, 6);
-  p.con.SetFg(2);
-  p.con.PutText("SCANNiNG DRiVES...");
+void ProbeDrives(Browser& b) {
+  b.con.GotoCell(1, 6);
+  b.con.SetFg(2);
+  b.con.PutText("SCANNiNG DRiVES...");
   b.MaxDrive = 3;
   std::int64_t size = 0;
   do {
-    p.con.PutChar('.');
-    p.con.PauseMs(250);
+    b.con.PutChar('.');
+    b.con.PauseMs(250);
     ++b.MaxDrive;
-    size = p.host.DriveSize(b.MaxDrive);
+    size = b.host.DriveSize(b.MaxDrive);
   } while (size >= 0);
   b.MaxDrive -= 2;
 }
 
-void DrawDriveLetters(Program& p, int left) {
-  p.con.GotoCell(1, 6);
-  p.con.SetFg(2);
-  p.con.PutText(std::string(12, ' ') + "SELECT DRiVE WiTH <CURS0R LEFT/RiGHT> AND <ENTER>");
-  for (int i = 0; i <= p.browser.MaxDrive; ++i) {
-    p.con.GotoCell(left + 3 * i, 9);
-    p.con.SetFg(3);
-    p.con.PutChar(static_cast<std::uint8_t>('A' + i));
+void DrawDriveLetters(Browser& b, int left) {
+  b.con.GotoCell(1, 6);
+  b.con.SetFg(2);
+  b.con.PutText(std::string(12, ' ') + "SELECT DRiVE WiTH <CURS0R LEFT/RiGHT> AND <ENTER>");
+  for (int i = 0; i <= b.MaxDrive; ++i) {
+    b.con.GotoCell(left + 3 * i, 9);
+    b.con.SetFg(3);
+    b.con.PutChar(static_cast<std::uint8_t>('A' + i));
   }
 }
 
@@ -115,15 +113,14 @@ void EraseBox(Console& con, int x, char letter) {
 }
 
 // Moves the box with Left and Right until Enter or Esc; returns the drive index.
-int SelectDrive(Program& p, int left) {
-  BrowserState& b = p.browser;
+int SelectDrive(Browser& b, int left) {
   int selection = 0;
   for (;;) {
     const int x = left + 3 * selection - kBoxReach;
     const char letter = static_cast<char>('A' + selection);
-    DrawBox(p.con, x, letter);
-    b.Key = p.con.GetKey();
-    EraseBox(p.con, x, letter);
+    DrawBox(b.con, x, letter);
+    b.Key = b.con.GetKey();
+    EraseBox(b.con, x, letter);
     if (b.Key == kLeftKey) selection = std::max(0, selection - 1);
     if (b.Key == kRightKey) selection = std::min(b.MaxDrive, selection + 1);
     if (b.Key == kEscKey || b.Key == kEnterKey) return selection;
@@ -132,21 +129,20 @@ int SelectDrive(Program& p, int left) {
 
 }  // namespace
 
-void DriveSelect(Program& p) {
-  BrowserState& b = p.browser;
+void DriveSelect(Browser& b) {
   b.SavedDrive = b.Drive;
-  ClearWorkArea(p);
-  ProbeDrives(p);
-  ClearWorkArea(p);
+  ClearWorkArea(b);
+  ProbeDrives(b);
+  ClearWorkArea(b);
   const int left = DriveRowLeftEdge(b.MaxDrive);
-  DrawDriveLetters(p, left);
-  const int selection = SelectDrive(p, left);
+  DrawDriveLetters(b, left);
+  const int selection = SelectDrive(b, left);
   if (b.Key == kEnterKey) {
     b.Drive = static_cast<char>('A' + selection);
-    p.host.ChangeDir(DriveRoot(b.Drive));
-    if (p.host.TakeIoError() != 0) DiskErrorHalt(p);
+    b.host.ChangeDir(DriveRoot(b.Drive));
+    if (b.host.TakeIoError() != 0) DiskErrorHalt(b.con, b.host);
   } else {
-    p.host.ChangeDir(DriveRoot(b.SavedDrive) + b.CurDir);
+    b.host.ChangeDir(DriveRoot(b.SavedDrive) + b.CurDir);
   }
   b.Key = 0;  // the dialog's own Esc must not end the browser
   AskForRescan(b);

@@ -8,11 +8,11 @@ namespace {
 constexpr int kNameWidth = 13;
 }  // namespace
 
-void FillPadTable(BrowserState& b) {
+void FillPadTable(Browser& b) {
   for (int n = 1; n <= kNameWidth; ++n) b.PadTable[n] = std::string(kNameWidth - n, ' ');
 }
 
-std::string PaddedName(const BrowserState& b, std::string_view name) {
+std::string PaddedName(const Browser& b, std::string_view name) {
   std::string padded(name);
   padded += name.size() < kNameWidth ? b.PadTable[name.size()] : std::string(" ");
   return padded;
@@ -20,16 +20,15 @@ std::string PaddedName(const BrowserState& b, std::string_view name) {
 
 std::string RootEntryName(char drive) { return std::string(1, drive) + ":\\" + std::string(10, ' '); }
 
-std::string FlagPath(const BrowserState& b, std::string_view name) {
+std::string FlagPath(const Browser& b, std::string_view name) {
   std::string path = std::string(1, b.Drive) + ":" + b.CurDir + "\\" + std::string(name);
   if (path[2] != '\\') path = std::string(1, b.Drive) + ":\\" + b.CurDir + "\\" + std::string(name);
   return path;
 }
 
-void ReadCurrentDir(Program& p) {
-  BrowserState& b = p.browser;
-  b.CurDir = p.host.GetCurrentDir();
-  if (p.host.TakeIoError() != 0) DiskErrorHalt(p);
+void ReadCurrentDir(Browser& b) {
+  b.CurDir = b.host.GetCurrentDir();
+  if (b.host.TakeIoError() != 0) DiskErrorHalt(b.con, b.host);
   b.Drive = b.CurDir[0];
   b.CurDir = b.CurDir.substr(3);
 }
@@ -44,22 +43,21 @@ bool IsFlagged(const Session& session, const std::string& path) {
 
 }  // namespace
 
-void ScanDirectory(Program& p) {
-  BrowserState& b = p.browser;
+void ScanDirectory(Browser& b) {
   DirTable& t = b.Table;
-  p.host.ChangeDir(std::string(1, b.Drive) + ":\\" + b.CurDir);
+  b.host.ChangeDir(std::string(1, b.Drive) + ":\\" + b.CurDir);
   t.Clear();
   t.Names[1] = RootEntryName(b.Drive);
   t.Attrs[1] = kAttrDirectory;
   t.EntryEnd = 2;
   ScanEntry entry;
-  for (int status = p.host.ScanFirst("*.*", kScanMask, entry); status == kScanOk;
-       status = p.host.ScanNext(entry)) {
+  for (int status = b.host.ScanFirst("*.*", kScanMask, entry); status == kScanOk;
+       status = b.host.ScanNext(entry)) {
     const int e = t.EntryEnd;
     t.Reserve(e + 1);  // room for the end marker behind it
     t.Names[e] = PaddedName(b, entry.name);
     t.Sizes[e] = entry.size;
-    if (p.session.FlagCount > 0 && IsFlagged(p.session, FlagPath(b, t.Names[e]))) t.Marks[e] = 1;
+    if (b.session.FlagCount > 0 && IsFlagged(b.session, FlagPath(b, t.Names[e]))) t.Marks[e] = 1;
     t.Attrs[e] = entry.attr;
     ++t.EntryEnd;
   }

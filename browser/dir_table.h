@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "frame/program.h"
+#include "browser/browser.h"
 
 namespace filedesk {
 
@@ -20,16 +20,16 @@ inline constexpr std::uint8_t kScanMask = 0x33;
 // bit as well it counts as a file.
 inline bool IsDirectory(std::uint8_t attr) { return attr == 0x10; }
 
-void FillPadTable(BrowserState& b);
+void FillPadTable(Browser& b);
 // The name brought to the width of a grid cell: 13 characters, or for a longer
 // name its whole text and one blank.
-std::string PaddedName(const BrowserState& b, std::string_view name);
+std::string PaddedName(const Browser& b, std::string_view name);
 // Drive letter, ":\" and 10 blanks.
 std::string RootEntryName(char drive);
 
-std::string FlagPath(const BrowserState& b, std::string_view name);
+std::string FlagPath(const Browser& b, std::string_view name);
 
-void ReadCurrentDir(Program& p);
-void ScanDirectory(Program& p);
+void ReadCurrentDir(Browser& b);
+void ScanDirectory(Browser& b);
 
 }  // namespace filedesk

@@ -9,14 +9,14 @@ namespace filedesk {
 
 namespace {
 
-void ShowFlagLimit(Program& p) {
-  ClearWorkArea(p);
-  p.con.GotoCell(25, 13);
-  p.con.SetFg(12);
-  p.con.PutText("MAXiMUM NUMBER 0F FLAGGED FiLES iS 40 !");
-  p.con.PauseMs(2000);
-  p.browser.Redraw = true;
-  p.browser.Rescan = true;
+void ShowFlagLimit(Browser& b) {
+  ClearWorkArea(b);
+  b.con.GotoCell(25, 13);
+  b.con.SetFg(12);
+  b.con.PutText("MAXiMUM NUMBER 0F FLAGGED FiLES iS 40 !");
+  b.con.PauseMs(2000);
+  b.Redraw = true;
+  b.Rescan = true;
 }
 
 void AddFlag(Session& s, std::string path, std::int64_t size) {
@@ -39,21 +39,21 @@ void RemoveFlag(Session& s, const std::string& path, std::int64_t size) {
 
 }  // namespace
 
-void ToggleFlag(Program& p) {
-  Session& s = p.session;
-  DirTable& t = p.browser.Table;
-  const int e = p.browser.CursorEntry();
+void ToggleFlag(Browser& b) {
+  Session& s = b.session;
+  DirTable& t = b.Table;
+  const int e = b.CursorEntry();
   if (s.FlagCount == kMaxFlags) {
-    ShowFlagLimit(p);  // on any entry, a flagged file included
+    ShowFlagLimit(b);  // on any entry, a flagged file included
   } else if (!IsDirectory(t.Attrs[e])) {
     t.Marks[e] = t.Marks[e] ? 0 : 1;
-    const std::string path = FlagPath(p.browser, t.Names[e]);
+    const std::string path = FlagPath(b, t.Names[e]);
     if (t.Marks[e])
       AddFlag(s, path, t.Sizes[e]);
     else
       RemoveFlag(s, path, t.Sizes[e]);
   }
-  DrawFlagCounters(p);
+  DrawFlagCounters(b);
 }
 
 }  // namespace filedesk

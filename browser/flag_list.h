@@ -2,10 +2,10 @@
 // out again, up to 40 files.
 #pragma once
 
-#include "frame/program.h"
+#include "browser/browser.h"
 
 namespace filedesk {
 
-void ToggleFlag(Program& p);
+void ToggleFlag(Browser& b);
 
 }  // namespace filedesk

@@ -15,15 +15,14 @@ constexpr int kMarkedUnderCursorColour = 138;  // blinking light green
 constexpr int kDirectoryColour = 15;
 
 // The mark colour first, then white for a directory, which clears the blink.
-void SetEntryColour(Program& p, int e, int marked_colour) {
-  const DirTable& t = p.browser.Table;
-  p.con.SetFg(t.Marks[e] == 1 ? marked_colour : kFileColour);
-  if (IsDirectory(t.Attrs[e])) p.con.SetFg(kDirectoryColour);
+void SetEntryColour(Browser& b, int e, int marked_colour) {
+  const DirTable& t = b.Table;
+  b.con.SetFg(t.Marks[e] == 1 ? marked_colour : kFileColour);
+  if (IsDirectory(t.Attrs[e])) b.con.SetFg(kDirectoryColour);
 }
 
-void GotoCursorCell(Program& p) {
-  const BrowserState& b = p.browser;
-  p.con.GotoCell(b.ColX[b.Col], b.Row + 5);
+void GotoCursorCell(Browser& b) {
+  b.con.GotoCell(b.ColX[b.Col], b.Row + 5);
 }
 
 }  // namespace
@@ -33,32 +32,31 @@ std::string CellText(std::string_view name) {
   return std::string(name.substr(0, kCellWidth - 1)) + kCutGlyph;
 }
 
-void DrawGrid(Program& p) {
-  const BrowserState& b = p.browser;
+void DrawGrid(Browser& b) {
   for (int r = 0; r < kGridRows; ++r)
     for (int c = 0; c < kGridCols; ++c) {
       const int e = b.Top + kGridRows * c + r + 1;
       if (b.Table.Names[e] == kEndMarker) continue;
-      SetEntryColour(p, e, kMarkedColour);
-      p.con.GotoCell(b.ColX[c], r + 5);
-      p.con.PutText(CellText(b.Table.Names[e]));
+      SetEntryColour(b, e, kMarkedColour);
+      b.con.GotoCell(b.ColX[c], r + 5);
+      b.con.PutText(CellText(b.Table.Names[e]));
     }
 }
 
-void HighlightCursor(Program& p) {
-  const int e = p.browser.CursorEntry();
-  SetEntryColour(p, e, kMarkedUnderCursorColour);
-  GotoCursorCell(p);
-  p.con.SetBg(1);
-  p.con.PutText(CellText(p.browser.Table.Names[e]));
+void HighlightCursor(Browser& b) {
+  const int e = b.CursorEntry();
+  SetEntryColour(b, e, kMarkedUnderCursorColour);
+  GotoCursorCell(b);
+  b.con.SetBg(1);
+  b.con.PutText(CellText(b.Table.Names[e]));
 }
 
-void UnhighlightCursor(Program& p) {
-  const int e = p.browser.CursorEntry();
-  GotoCursorCell(p);
-  p.con.SetBg(0);
-  SetEntryColour(p, e, kMarkedColour);
-  p.con.PutText(CellText(p.browser.Table.Names[e]));
+void UnhighlightCursor(Browser& b) {
+  const int e = b.CursorEntry();
+  GotoCursorCell(b);
+  b.con.SetBg(0);
+  SetEntryColour(b, e, kMarkedColour);
+  b.con.PutText(CellText(b.Table.Names[e]));
 }
 
 }  // namespace filedesk

@@ -19,9 +19,9 @@ void PutLines(Console& con, int colour, std::initializer_list<std::string> lines
 
 }  // namespace
 
-void ShowHelp(Program& p) {
-  Console& con = p.con;
-  ClearWorkArea(p);
+void ShowHelp(Browser& b) {
+  Console& con = b.con;
+  ClearWorkArea(b);
   con.GotoCell(1, 6);
   PutLines(con, 13,
            {Blanks(11) + "DiRECT0RiES ARE WHiTE-C0L0RED , FiLES ARE GRAY-C0L0RED",
@@ -41,8 +41,8 @@ void ShowHelp(Program& p) {
   PutLines(con, 133, {Blanks(26) + "PRESS <RETURN> T0 C0NTiNUE"});
   while (con.GetKey() != kEnterKey) {
   }
-  p.browser.Redraw = true;
-  p.browser.Rescan = true;
+  b.Redraw = true;
+  b.Rescan = true;
 }
 
 std::string ShellWord(std::string_view name) {
@@ -74,16 +74,16 @@ bool RunsNothing(std::string_view viewer_command) {
 
 }  // namespace
 
-void ViewEntry(Program& p) {
-  if (RunsNothing(p.session.ViewerCommand)) return;
-  p.con.SaveScreen(p.session.TitleScreen);
-  p.con.HandOverTerminal();  // the child gets the terminal in its normal mode
+void ViewEntry(Browser& b) {
+  if (RunsNothing(b.session.ViewerCommand)) return;
+  b.con.SaveScreen(b.ViewerSaveArea);
+  b.con.HandOverTerminal();  // the child gets the terminal in its normal mode
   const std::string tail =
-      ViewerTail(p.session.ViewerCommand, p.browser.Table.Names[p.browser.CursorEntry()]);
-  p.host.RunViaShell(tail);
-  p.con.TakeBackTerminal();
-  p.con.RestoreScreen(p.session.TitleScreen);
-  p.browser.Redraw = true;
+      ViewerTail(b.session.ViewerCommand, b.Table.Names[b.CursorEntry()]);
+  b.host.RunViaShell(tail);
+  b.con.TakeBackTerminal();
+  b.con.RestoreScreen(b.ViewerSaveArea);
+  b.Redraw = true;
 }
 
 }  // namespace filedesk

@@ -5,12 +5,12 @@
 #include <string>
 #include <string_view>
 
-#include "frame/program.h"
+#include "browser/browser.h"
 
 namespace filedesk {
 
-void ShowHelp(Program& p);
-void ViewEntry(Program& p);
+void ShowHelp(Browser& b);
+void ViewEntry(Browser& b);
 
 // A name as one word for the shell: as it is when it holds nothing the shell
 // would read as syntax, otherwise in single quotes; a leading "-" gets "./"

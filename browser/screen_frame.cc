@@ -16,8 +16,8 @@ std::string FooterDividers() { return Repeat(' ', 21) + "\xB3" + Repeat(' ', 16)
 
 }  // namespace
 
-void DrawFrame(Program& p) {
-  Console& con = p.con;
+void DrawFrame(Browser& b) {
+  Console& con = b.con;
   con.SetBg(0);
   con.ClearScreen();
   con.SetFg(5);
@@ -63,12 +63,11 @@ void DrawFooterFigure(Console& con, int row, const char* label, std::int64_t byt
 
 }  // namespace
 
-void DrawDriveInfo(Program& p) {
-  Console& con = p.con;
-  const BrowserState& b = p.browser;
+void DrawDriveInfo(Browser& b) {
+  Console& con = b.con;
   const int n = b.Drive - 64;
-  const std::int64_t size = p.host.DriveSize(n);
-  const std::int64_t free = p.host.DriveFree(n);
+  const std::int64_t size = b.host.DriveSize(n);
+  const std::int64_t free = b.host.DriveFree(n);
   con.GotoCell(1, 3);
   con.SetFg(7);
   con.PutText("DRiVE [");
@@ -91,28 +90,28 @@ void DrawDriveInfo(Program& p) {
   DrawFooterFigure(con, 25, "FREE     : ", free);
 }
 
-void DrawFileCount(Program& p) {
-  p.con.GotoCell(24, 24);
-  p.con.SetFg(3);
-  p.con.PutText("FiLES : ");
-  p.con.SetFg(11);
-  p.con.PutText(std::to_string(p.browser.Table.EntryEnd - 4).substr(0, 10));
+void DrawFileCount(Browser& b) {
+  b.con.GotoCell(24, 24);
+  b.con.SetFg(3);
+  b.con.PutText("FiLES : ");
+  b.con.SetFg(11);
+  b.con.PutText(std::to_string(b.Table.EntryEnd - 4).substr(0, 10));
 }
 
-void DrawFlagCounters(Program& p) {
-  Console& con = p.con;
+void DrawFlagCounters(Browser& b) {
+  Console& con = b.con;
   con.GotoCell(41, 24);
   con.SetFg(3);
   con.PutText("FiLES FLAGGED :      ");
   con.GotoCell(57, 24);
   con.SetFg(11);
-  con.PutText(std::to_string(p.session.FlagCount));
+  con.PutText(std::to_string(b.session.FlagCount));
   con.GotoCell(41, 25);
   con.SetFg(3);
   con.PutText("KB    FLAGGED :      ");
   con.GotoCell(57, 25);
   con.SetFg(11);
-  con.PutText(std::to_string(p.session.FlagBytes / 1024));
+  con.PutText(std::to_string(b.session.FlagBytes / 1024));
   con.SetFg(3);
   con.PutText(" K");
   // A longer figure drawn before would otherwise leave its end standing.
@@ -120,10 +119,10 @@ void DrawFlagCounters(Program& p) {
     con.PutText(std::string(kFrameWidth + 1 - con.CursorCol(), ' '));
 }
 
-void ClearWorkArea(Program& p) {
+void ClearWorkArea(Browser& b) {
   for (int row = 5; row <= 22; ++row) {
-    p.con.GotoCell(1, row);
-    p.con.ClearToEol();
+    b.con.GotoCell(1, row);
+    b.con.ClearToEol();
   }
 }
 

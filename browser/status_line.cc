@@ -21,15 +21,15 @@ std::int32_t CountingPass(Host& host) {
 
 }  // namespace
 
-void CalibrateSpeed(Program& p) {
-  p.con.ClearScreen();
-  p.con.PutText("CALCULATiNG ACTUAL SPEED...");
-  p.browser.Threshold = CountingPass(p.host);
-  p.con.PutText("..");
-  p.browser.Threshold = CountingPass(p.host);
-  p.con.PutText("..");
+void CalibrateSpeed(Browser& b) {
+  b.con.ClearScreen();
+  b.con.PutText("CALCULATiNG ACTUAL SPEED...");
+  b.Threshold = CountingPass(b.host);
+  b.con.PutText("..");
+  b.Threshold = CountingPass(b.host);
+  b.con.PutText("..");
   // Signed 32-bit arithmetic that wraps instead of overflowing.
-  p.browser.Threshold = static_cast<std::int32_t>(static_cast<std::uint32_t>(p.browser.Threshold) * 3u);
+  b.Threshold = static_cast<std::int32_t>(static_cast<std::uint32_t>(b.Threshold) * 3u);
 }
 
 std::string_view ModeTitle(RunMode mode) {
@@ -41,22 +41,21 @@ std::string_view ModeTitle(RunMode mode) {
   }
 }
 
-void StatusTick(Program& p) {
-  BrowserState& b = p.browser;
+void StatusTick(Browser& b) {
   ++b.Tick;
   if (b.Tick <= b.Threshold) return;
-  p.con.GotoCell(1, 1);
-  p.con.SetBg(0);
-  p.con.PutLine(std::string(50, ' '));
+  b.con.GotoCell(1, 1);
+  b.con.SetBg(0);
+  b.con.PutLine(std::string(50, ' '));
   b.Tick = 0;
   b.StatusPhase = !b.StatusPhase;
-  p.con.GotoCell(1, 1);
+  b.con.GotoCell(1, 1);
   if (b.StatusPhase) {
-    p.con.SetFg(13);
-    p.con.PutLine(ModeTitle(p.session.Mode));
+    b.con.SetFg(13);
+    b.con.PutLine(ModeTitle(b.session.Mode));
   } else {
-    p.con.SetFg(10);
-    p.con.PutText(kKeyHelp);
+    b.con.SetFg(10);
+    b.con.PutText(kKeyHelp);
   }
 }
 

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "frame/console.h"
-#include "frame/curses_terminal.h"
-#include "frame/linux_host.h"
+#include "console/console.h"
+#include "console/curses_terminal.h"
+#include "host/linux_host.h"
 #include "frame/program.h"
-#include "frame/signal_watcher.h"
+#include "console/signal_watcher.h"
 #include "frame/startup.h"
-#include "frame/unique_fd.h"
+#include "console/unique_fd.h"
 
 namespace {
 
@@ -41,11 +41,11 @@ int main(int argc, char** argv) {
   SignalWatcher signals;
   CursesTerminal terminal(signals);
   IoError io_error;
-  Console con(terminal, io_error);
+  Console con(terminal, [&io_error] { return io_error.Pending(); });
   HostOptions options{DriveMap::FromEnvironment(), WorkingDirectory(), &con,
                       [&signals] { return signals.TerminateRequested(); }};
   LinuxHost host(std::move(options), io_error);
-  Program program{con, host, {}, {}};
+  Program program{con, host, {}};
 
   ProgramExit exit;
   try {

@@ -3,9 +3,8 @@
 // and look at the result.
 #pragma once
 
-#include "browser/browser_state.h"
-#include "frame/console.h"
-#include "frame/host.h"
+#include "console/console.h"
+#include "host/host.h"
 #include "frame/session.h"
 
 namespace filedesk {
@@ -14,7 +13,6 @@ struct Program {
   Console& con;
   Host& host;
   Session session;
-  BrowserState browser;
 };
 
 }  // namespace filedesk

@@ -2,7 +2,12 @@
 // terminal is given back on every path and tests can observe the exit.
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
+#include <utility>
+
+#include "console/console.h"
 
 namespace filedesk {
 
@@ -26,6 +31,19 @@ inline constexpr int kExitBreak = 255;
 
 [[noreturn]] inline void QuitWithError(int code, std::string error) {
   throw ProgramExit{code, {}, std::move(error)};
+}
+
+// Runs a part of the program to its way out: the exit it took, the console's
+// break as the exit after Ctrl-Break, or nothing when it returned instead.
+inline std::optional<ProgramExit> CatchExit(const std::function<void()>& part) {
+  try {
+    part();
+  } catch (const ProgramExit& exit) {
+    return exit;
+  } catch (const ConsoleBreak&) {
+    return ProgramExit{kExitBreak, "^C\r\n", {}};
+  }
+  return std::nullopt;
 }
 
 }  // namespace filedesk

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <string>
 
-#include "frame/cell_image.h"
 
 namespace filedesk {
 
@@ -29,9 +28,6 @@ struct Session {
   std::array<std::string, kMaxFlags> FlagList;
   int FlagCount = 0;
   std::int64_t FlagBytes = 0;
-
-  // The title picture in mode S; the screen save area of the viewer otherwise.
-  CellImage TitleScreen;
 };
 
 }  // namespace filedesk

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "frame/exchange_file.h"
+#include "menu/title_picture.h"
 
 namespace filedesk {
 
@@ -40,7 +41,7 @@ void TakeBarAway(Console& con, int item) {
 
 void SysopMenu(Program& p) {
   Console& con = p.con;
-  con.RestoreScreen(p.session.TitleScreen);
+  con.RestoreScreen(TitleScreen());
   con.SetFg(3);  // the background stays what the console attribute holds
   for (int item = 1; item <= kItemCount; ++item) {
     con.GotoCell(12, ItemRow(item));

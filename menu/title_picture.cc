@@ -159,7 +159,7 @@ constexpr std::uint8_t AttrOf(char letter) {
   throw "unknown colour letter in the title art";
 }
 
-constexpr CellImage BuildTitlePicture() {
+constexpr CellImage BuildTitleScreen() {
   CellImage image;
   for (int row = 1; row <= kScreenRows; ++row) {
     for (int col = 1; col <= kScreenCols; ++col) {
@@ -184,10 +184,10 @@ constexpr CellImage BuildTitlePicture() {
   return image;
 }
 
-constexpr CellImage kTitlePicture = BuildTitlePicture();
+constexpr CellImage kTitleScreen = BuildTitleScreen();
 
 }  // namespace
 
-const CellImage& TitlePicture() { return kTitlePicture; }
+const CellImage& TitleScreen() { return kTitleScreen; }
 
 }  // namespace filedesk

@@ -54,14 +54,14 @@ class BrowserRig {
   // cell is then highlighted, as the operator would see it).
   bool Browse() {
     try {
-      BrowseLoop(fx->p);
+      BrowseLoop(fx->b);
     } catch (const ScriptExhausted&) {
       return false;
     }
     return true;
   }
 
-  BrowserState& B() { return fx->p.browser; }
+  Browser& B() { return fx->b; }
   const CellImage& Screen() const { return fx->Screen(); }
 };
 

@@ -17,7 +17,7 @@
 #include "browser/dir_table.h"
 #include "browser/grid.h"
 #include "browser/screen_frame.h"
-#include "frame/console.h"
+#include "console/console.h"
 #include "frame/program.h"
 #include "frame/program_exit.h"
 #include "tests/support/memory_terminal.h"
@@ -88,27 +88,27 @@ class KeyHandlerRig {
  public:
   explicit KeyHandlerRig(HostOptions options, RunMode mode = ModeDownload)
       : host(std::move(options), io) {
-    PrepareForBrowser(p, mode);  // the status line stays as the frame left it
+    PrepareForBrowser(b, mode);  // the status line stays as the frame left it
   }
 
   SnapshotTerminal term;
   MemoryTerminal& keys = term.script;
   IoError io;
-  Console con{term, io};
+  Console con{term, [this] { return io.Pending(); }};
   ViewerHost host;
-  Program p{con, host, {}, {}};
-  BrowserState& b = p.browser;
+  Program p{con, host, {}};
+  Browser b{p};
 
   const CellImage& Screen() const { return con.Image(); }
 
   // The screen as the browse loop draws it for a fresh listing of the current
   // directory, before it highlights the cursor on the root entry.
   void Rescan() {
-    RescanPass(p);
+    RescanPass(b);
     b.Row = b.Col = b.Top = 0;
     b.Redraw = b.Rescan = false;
-    DrawFlagCounters(p);
-    DrawGrid(p);
+    DrawFlagCounters(b);
+    DrawGrid(b);
   }
 
   // The table slot listing name (without its pad blanks); 0 when it is not listed.
@@ -136,8 +136,8 @@ class KeyHandlerRig {
   }
 
   // Runs a routine that may end the program; nothing when it returned instead.
-  std::optional<ProgramExit> RunToExit(const std::function<void(Program&)>& routine) {
-    return CatchExit(p, routine);
+  std::optional<ProgramExit> RunToExit(const std::function<void()>& routine) {
+    return CatchExit(routine);
   }
 };
 

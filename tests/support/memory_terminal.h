@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/terminal.h"
+#include "console/terminal.h"
 
 namespace filedesk::testing {
 

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <string>
 
-#include "frame/cell_image.h"
-#include "frame/cp437.h"
+#include "console/cell_image.h"
+#include "console/cp437.h"
 
 namespace filedesk::testing {
 

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "frame/linux_host.h"
+#include "host/linux_host.h"
 #include "tests/support/temp_tree.h"
 
 namespace filedesk::testing {

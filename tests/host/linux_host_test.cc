@@ -1,0 +1,87 @@
+// The clock and environment of the Linux host, and the test host built on it.
+#include <time.h>
+
+#include <gtest/gtest.h>
+
+#include "host/linux_host.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/temp_tree.h"
+#include "tests/support/test_host.h"
+
+namespace filedesk {
+namespace {
+
+using testing::OptionsWithDrives;
+using testing::ScopedEnv;
+using testing::TempTree;
+using testing::TestHost;
+
+class CountingIdle : public IdleWait {
+ public:
+  void WaitQuantum() override { ++waits; }
+  int waits = 0;
+};
+
+// Local time, in a zone 5:30 ahead of UTC so that UTC would show; the reading
+// lies between two readings of the system clock.
+TEST(ClockNow, WaitsOneQuantumAndGivesTheLocalTimeOfDay) {
+  ScopedEnv tz("TZ", "IST-5:30");
+  tzset();
+  CountingIdle idle;
+  HostOptions options;
+  options.idle = &idle;
+  IoError io;
+  LinuxHost host(std::move(options), io);
+  const time_t before = time(nullptr);
+  const TimeOfDay now = host.ClockNow();
+  const time_t after = time(nullptr);
+  EXPECT_EQ(idle.waits, 1);
+  EXPECT_LT(now.hundredths, 100);
+  bool matched = false;
+  for (time_t t = before; t <= after; ++t) {
+    const time_t shifted = t + 5 * 3600 + 30 * 60;
+    tm expected;
+    gmtime_r(&shifted, &expected);
+    matched |= now.hour == expected.tm_hour && now.minute == expected.tm_min &&
+               now.second == expected.tm_sec;
+  }
+  EXPECT_TRUE(matched) << now.hour << ":" << now.minute << ":" << now.second;
+  host.ClockNow();
+  EXPECT_EQ(idle.waits, 2);
+  tzset();
+}
+
+TEST(EnvValue, IsTheValueOrEmpty) {
+  IoError io;
+  LinuxHost host(HostOptions{}, io);
+  {
+    ScopedEnv set("FILEDESK_TEST_VALUE", "C:\\COMMAND.COM");
+    EXPECT_EQ(host.EnvValue("FILEDESK_TEST_VALUE"), "C:\\COMMAND.COM");
+  }
+  ScopedEnv unset("FILEDESK_TEST_VALUE", nullptr);
+  EXPECT_EQ(host.EnvValue("FILEDESK_TEST_VALUE"), "");
+}
+
+TEST(TestHost, HandsOutScriptedTimesThenFailsLoudly) {
+  IoError io;
+  TestHost host(HostOptions{}, io);
+  host.ScriptTimes({{1, 2, 3, 4}, {23, 59, 59, 99}});
+  EXPECT_EQ(host.ClockNow().hundredths, 4);
+  EXPECT_EQ(host.ClockNow().hour, 23);
+  EXPECT_THROW(host.ClockNow(), std::runtime_error);
+}
+
+TEST(TestHost, RecordsTailsAndRunsThemOnlyWhenAsked) {
+  TempTree tree;
+  IoError io;
+  TestHost host(OptionsWithDrives({{'C', tree.Root()}}), io);
+  host.RunViaShell("/C echo one > one");
+  host.run_real_shell = true;
+  host.RunViaShell("/C echo two > two");
+  EXPECT_EQ(host.shell_tails, (std::vector<std::string>{"/C echo one > one", "/C echo two > two"}));
+  EXPECT_NE(access(tree.Path("one").c_str(), F_OK), 0);
+  EXPECT_EQ(access(tree.Path("two").c_str(), F_OK), 0);
+}
+
+}  // namespace
+}  // namespace filedesk
