@@ -5,11 +5,11 @@
 #include "browser/cursor_moves.h"
 #include "browser/dir_change.h"
 #include "browser/dir_table.h"
-#include "browser/flag_list.h"
 #include "browser/grid.h"
 #include "browser/help_view.h"
 #include "browser/screen_frame.h"
 #include "browser/status_line.h"
+#include "browser/toggle_flag.h"
 
 namespace filedesk {
 

@@ -5,8 +5,10 @@
 #pragma once
 
 #include <array>
+#include <cassert>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/cell_image.h"
@@ -14,41 +16,51 @@
 
 namespace filedesk {
 
-// The listing of the current directory in four parallel columns. Slots are
-// numbered from 1 (slot 0 is unused): slot 1 is the root entry, then the entries
-// as the scan delivered them, then the end marker at EntryEnd. The table holds at
-// least kMinSlots slots and grows as the directory needs.
-struct DirTable {
-  static constexpr int kMinSlots = 1000;
+// One listed entry: its name padded with blanks to the width of a grid cell
+// (PaddedName), its attribute byte and size as the scan delivered them, and
+// whether its FlagPath is in the flag list.
+struct DirEntry {
+  std::string Name;
+  std::uint8_t Attr = 0;
+  std::int64_t Size = 0;
+  bool Marked = false;
+};
 
-  std::vector<std::string> Names;
-  std::vector<std::uint8_t> Attrs;
-  std::vector<std::uint8_t> Marks;
-  std::vector<std::int64_t> Sizes;
-  int EntryEnd = 2;
+// The listing of the current directory: the root entry, then the entries as the
+// scan delivered them, as many as the directory holds.
+//
+// The routines number the entries from 1, as the description does: entry 1 is
+// the root entry, and the cursor and grid cells name entry Top + 18 * col +
+// row + 1. The vector inside counts from 0; At() and EntryEnd() are the one
+// place where the two meet. There is no end marker: the vector ends where the
+// listing does, and EntryEnd() is the number the marker's slot had.
+class DirTable {
+ public:
+  // Entry e, 1 <= e < EntryEnd().
+  DirEntry& At(int e) { return entries_[Index(e)]; }
+  const DirEntry& At(int e) const { return entries_[Index(e)]; }
 
-  DirTable() { Clear(); }
+  // The number of the slot after the last entry: the entries, the root entry
+  // among them, plus 1. The cursor keeps 1 <= CursorEntry < EntryEnd, and the
+  // grid and the page keys are written in it.
+  int EntryEnd() const { return static_cast<int>(entries_.size()) + 1; }
+  // What the footer shows as the number of files: EntryEnd - 4, which leaves
+  // out the root entry, "." and "..". A drive's root lists no "." and "..", so
+  // there it is two short: -2 for an empty root.
+  int FileCount() const { return EntryEnd() - 4; }
 
-  // Every slot empty, and room for at least kMinSlots of them.
-  void Clear() {
-    const std::size_t slots = kMinSlots + 1;
-    Names.assign(slots, std::string());
-    Attrs.assign(slots, 0);
-    Marks.assign(slots, 0);
-    Sizes.assign(slots, 0);
+  // No entry at all (EntryEnd 1), the room kept for the next listing.
+  void Clear() { entries_.clear(); }
+  // The next entry, numbered EntryEnd() before it is added.
+  void Append(DirEntry entry) { entries_.push_back(std::move(entry)); }
+
+ private:
+  std::size_t Index(int e) const {
+    assert(e >= 1 && e < EntryEnd());
+    return static_cast<std::size_t>(e - 1);
   }
 
-  // Makes slot e usable, growing the columns when needed.
-  void Reserve(int e) {
-    if (static_cast<std::size_t>(e) < Names.size()) return;
-    const std::size_t slots = static_cast<std::size_t>(e) * 2;
-    Names.resize(slots);
-    Attrs.resize(slots, 0);
-    Marks.resize(slots, 0);
-    Sizes.resize(slots, 0);
-  }
-
-  int Slots() const { return static_cast<int>(Names.size()) - 1; }
+  std::vector<DirEntry> entries_;
 };
 
 inline constexpr int kGridCols = 5;

@@ -9,7 +9,7 @@ namespace filedesk {
 
 void RunBrowser(Browser& b) {
   ReadViewerCommand(b.program);
-  ClearFlagList(b.session);
+  b.session.Flags.Clear();
   b.Tick = 0;
   CalibrateSpeed(b);
   FillPadTable(b);

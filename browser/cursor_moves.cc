@@ -11,7 +11,7 @@ constexpr int kPageReach = 2 * kGridCells + 2;
 }  // namespace
 
 void MoveDown(Browser& b) {
-  if (b.CursorEntry() + 1 >= b.Table.EntryEnd) return;
+  if (b.CursorEntry() + 1 >= b.Table.EntryEnd()) return;
   if (b.Row < kLastRow) {
     ++b.Row;
   } else if (b.Col < kLastCol) {
@@ -40,7 +40,7 @@ void MoveLeft(Browser& b) {
 }
 
 void MoveRight(Browser& b) {
-  if (b.Col < kLastCol && b.CursorEntry() + kGridRows < b.Table.EntryEnd) ++b.Col;
+  if (b.Col < kLastCol && b.CursorEntry() + kGridRows < b.Table.EntryEnd()) ++b.Col;
 }
 
 void MoveHome(Browser& b) {
@@ -49,13 +49,13 @@ void MoveHome(Browser& b) {
 }
 
 void MoveEnd(Browser& b) {
-  if (b.Table.EntryEnd <= kGridCells) return;
+  if (b.Table.EntryEnd() <= kGridCells) return;
   b.Row = kLastRow;
   b.Col = kLastCol;
 }
 
 void PageDown(Browser& b) {
-  if (b.Row + b.Top + kPageReach < b.Table.EntryEnd) b.Top += kPage;
+  if (b.Row + b.Top + kPageReach < b.Table.EntryEnd()) b.Top += kPage;
   b.Redraw = true;
 }
 

@@ -33,14 +33,14 @@ bool IsParentEntry(const Browser& b, const std::string& name) {
 }  // namespace
 
 void EnterDirectory(Browser& b) {
-  const std::string& name = b.Table.Names[b.CursorEntry()];
-  const std::uint8_t attr = b.Table.Attrs[b.CursorEntry()];
+  const DirEntry& entry = b.Table.At(b.CursorEntry());
+  const std::string& name = entry.Name;
   if (name.compare(0, 2, ". ") == 0) return;
   if (name.compare(0, 3, DriveRoot(b.Drive)) == 0) {
     b.host.ChangeDir(DriveRoot(b.Drive));
   } else if (IsParentEntry(b, name)) {
     b.host.ChangeDir("..");
-  } else if (IsDirectory(attr)) {
+  } else if (IsDirectory(entry.Attr)) {
     // Relative to here, so that a host name such as "a:b" cannot read as a
     // drive; the pad blanks do not count.
     b.host.ChangeDir(".\\" + name);

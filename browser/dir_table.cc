@@ -21,8 +21,15 @@ std::string PaddedName(const Browser& b, std::string_view name) {
 std::string RootEntryName(char drive) { return std::string(1, drive) + ":\\" + std::string(10, ' '); }
 
 std::string FlagPath(const Browser& b, std::string_view name) {
-  std::string path = std::string(1, b.Drive) + ":" + b.CurDir + "\\" + std::string(name);
-  if (path[2] != '\\') path = std::string(1, b.Drive) + ":\\" + b.CurDir + "\\" + std::string(name);
+  std::string path;
+  path.reserve(3 + b.CurDir.size() + 1 + name.size());
+  path += b.Drive;
+  path += ":\\";
+  if (!b.CurDir.empty()) {
+    path += b.CurDir;
+    path += '\\';
+  }
+  path += name;
   return path;
 }
 
@@ -33,35 +40,25 @@ void ReadCurrentDir(Browser& b) {
   b.CurDir = b.CurDir.substr(3);
 }
 
-namespace {
-
-bool IsFlagged(const Session& session, const std::string& path) {
-  for (int i = 0; i < session.FlagCount; ++i)
-    if (session.FlagList[i] == path) return true;
-  return false;
-}
-
-}  // namespace
-
+// Each entry is filled in the description's order (name, size, mark,
+// attribute) and then appended, which counts EntryEnd up; the end of the table
+// is the end of the listing, so no end marker follows.
 void ScanDirectory(Browser& b) {
   DirTable& t = b.Table;
+  const FlagList& flags = b.session.Flags;
   b.host.ChangeDir(std::string(1, b.Drive) + ":\\" + b.CurDir);
   t.Clear();
-  t.Names[1] = RootEntryName(b.Drive);
-  t.Attrs[1] = kAttrDirectory;
-  t.EntryEnd = 2;
+  t.Append({.Name = RootEntryName(b.Drive), .Attr = kAttrDirectory});
   ScanEntry entry;
   for (int status = b.host.ScanFirst("*.*", kScanMask, entry); status == kScanOk;
        status = b.host.ScanNext(entry)) {
-    const int e = t.EntryEnd;
-    t.Reserve(e + 1);  // room for the end marker behind it
-    t.Names[e] = PaddedName(b, entry.name);
-    t.Sizes[e] = entry.size;
-    if (b.session.FlagCount > 0 && IsFlagged(b.session, FlagPath(b, t.Names[e]))) t.Marks[e] = 1;
-    t.Attrs[e] = entry.attr;
-    ++t.EntryEnd;
+    DirEntry listed;
+    listed.Name = PaddedName(b, entry.name);
+    listed.Size = entry.size;
+    listed.Marked = flags.Count() > 0 && flags.Contains(FlagPath(b, listed.Name));
+    listed.Attr = entry.attr;
+    t.Append(std::move(listed));
   }
-  t.Names[t.EntryEnd] = kEndMarker;
 }
 
 }  // namespace filedesk

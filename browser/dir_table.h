@@ -1,5 +1,5 @@
 // The directory table: the current drive and directory read back, the
-// directory scanned into padded names, attributes, marks and sizes, and the rule
+// directory scanned into entries of padded name, attribute, size and mark, and the rule
 // that turns a listed name into the full path kept in the flag list.
 #pragma once
 
@@ -11,8 +11,6 @@
 
 namespace filedesk {
 
-// Names the slot after the last entry.
-inline constexpr std::string_view kEndMarker = "\xFF\xFE";
 // What the scan asks for: read-only, hidden, directory and archive entries.
 inline constexpr std::uint8_t kScanMask = 0x33;
 
@@ -27,6 +25,8 @@ std::string PaddedName(const Browser& b, std::string_view name);
 // Drive letter, ":\" and 10 blanks.
 std::string RootEntryName(char drive);
 
+// The full path of a listed name (pad blanks and all) in the current directory:
+// drive letter, ":\", below the root CurDir and "\", then the name.
 std::string FlagPath(const Browser& b, std::string_view name);
 
 void ReadCurrentDir(Browser& b);

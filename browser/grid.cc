@@ -15,10 +15,9 @@ constexpr int kMarkedUnderCursorColour = 138;  // blinking light green
 constexpr int kDirectoryColour = 15;
 
 // The mark colour first, then white for a directory, which clears the blink.
-void SetEntryColour(Browser& b, int e, int marked_colour) {
-  const DirTable& t = b.Table;
-  b.con.SetFg(t.Marks[e] == 1 ? marked_colour : kFileColour);
-  if (IsDirectory(t.Attrs[e])) b.con.SetFg(kDirectoryColour);
+void SetEntryColour(Browser& b, const DirEntry& entry, int marked_colour) {
+  b.con.SetFg(entry.Marked ? marked_colour : kFileColour);
+  if (IsDirectory(entry.Attr)) b.con.SetFg(kDirectoryColour);
 }
 
 void GotoCursorCell(Browser& b) {
@@ -32,31 +31,34 @@ std::string CellText(std::string_view name) {
   return std::string(name.substr(0, kCellWidth - 1)) + kCutGlyph;
 }
 
+// Cells at or past EntryEnd stay as they are: a listing shorter than the grid
+// leaves them empty.
 void DrawGrid(Browser& b) {
   for (int r = 0; r < kGridRows; ++r)
     for (int c = 0; c < kGridCols; ++c) {
       const int e = b.Top + kGridRows * c + r + 1;
-      if (b.Table.Names[e] == kEndMarker) continue;
-      SetEntryColour(b, e, kMarkedColour);
+      if (e >= b.Table.EntryEnd()) continue;
+      const DirEntry& entry = b.Table.At(e);
+      SetEntryColour(b, entry, kMarkedColour);
       b.con.GotoCell(b.ColX[c], r + 5);
-      b.con.PutText(CellText(b.Table.Names[e]));
+      b.con.PutText(CellText(entry.Name));
     }
 }
 
 void HighlightCursor(Browser& b) {
-  const int e = b.CursorEntry();
-  SetEntryColour(b, e, kMarkedUnderCursorColour);
+  const DirEntry& entry = b.Table.At(b.CursorEntry());
+  SetEntryColour(b, entry, kMarkedUnderCursorColour);
   GotoCursorCell(b);
   b.con.SetBg(1);
-  b.con.PutText(CellText(b.Table.Names[e]));
+  b.con.PutText(CellText(entry.Name));
 }
 
 void UnhighlightCursor(Browser& b) {
-  const int e = b.CursorEntry();
+  const DirEntry& entry = b.Table.At(b.CursorEntry());
   GotoCursorCell(b);
   b.con.SetBg(0);
-  SetEntryColour(b, e, kMarkedColour);
-  b.con.PutText(CellText(b.Table.Names[e]));
+  SetEntryColour(b, entry, kMarkedColour);
+  b.con.PutText(CellText(entry.Name));
 }
 
 }  // namespace filedesk

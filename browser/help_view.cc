@@ -79,7 +79,7 @@ void ViewEntry(Browser& b) {
   b.con.SaveScreen(b.ViewerSaveArea);
   b.con.HandOverTerminal();  // the child gets the terminal in its normal mode
   const std::string tail =
-      ViewerTail(b.session.ViewerCommand, b.Table.Names[b.CursorEntry()]);
+      ViewerTail(b.session.ViewerCommand, b.Table.At(b.CursorEntry()).Name);
   b.host.RunViaShell(tail);
   b.con.TakeBackTerminal();
   b.con.RestoreScreen(b.ViewerSaveArea);

@@ -95,7 +95,7 @@ void DrawFileCount(Browser& b) {
   b.con.SetFg(3);
   b.con.PutText("FiLES : ");
   b.con.SetFg(11);
-  b.con.PutText(std::to_string(b.Table.EntryEnd - 4).substr(0, 10));
+  b.con.PutText(std::to_string(b.Table.FileCount()).substr(0, 10));
 }
 
 void DrawFlagCounters(Browser& b) {
@@ -105,13 +105,13 @@ void DrawFlagCounters(Browser& b) {
   con.PutText("FiLES FLAGGED :      ");
   con.GotoCell(57, 24);
   con.SetFg(11);
-  con.PutText(std::to_string(b.session.FlagCount));
+  con.PutText(std::to_string(b.session.Flags.Count()));
   con.GotoCell(41, 25);
   con.SetFg(3);
   con.PutText("KB    FLAGGED :      ");
   con.GotoCell(57, 25);
   con.SetFg(11);
-  con.PutText(std::to_string(b.session.FlagBytes / 1024));
+  con.PutText(std::to_string(b.session.Flags.Bytes() / 1024));
   con.SetFg(3);
   con.PutText(" K");
   // A longer figure drawn before would otherwise leave its end standing.

@@ -18,6 +18,7 @@ namespace {
 using testing::Bar;
 using testing::Bars;
 using testing::BrowserRig;
+using testing::BrowserTree;
 using testing::EntryFileName;
 using testing::RowBytes;
 using testing::ScriptKeys;
@@ -31,11 +32,11 @@ std::string RootEntryCell(int e) {
 
 // A rig with a root listing of `entries` table entries (the root entry
 // included): EntryEnd is entries + 1.
-class BrowseLoopTest : public ::testing::Test, protected BrowserRig {
+class BrowseLoopTest : public ::testing::Test, protected BrowserTree {
  protected:
   void StartWith(int entries) {
     MakeEntryFiles("", 2, entries);
-    Start();
+    StartFresh();
   }
 };
 
@@ -70,7 +71,7 @@ TEST(BrowseLoopMoves, KeyScriptsOnTablesOfManySizes) {
       {50, "rr3d", 3, 2, 0},      // entry 40
       {50, "rr3dr", 3, 2, 0},     // entry 58 does not exist
       {50, "13drr", 13, 2, 0},    // 14 -> 32 -> 50
-      {50, "14drr", 14, 1, 0},    // 15 -> 33, and 51 is the end marker
+      {50, "14drr", 14, 1, 0},    // 15 -> 33, and 51 is EntryEnd
       {300, "6r", 0, 4, 0},       // no column after 4
       {300, "5d3rh", 0, 0, 0},
       {182, "n", 0, 0, 90},       // EntryEnd 183: from row 0 a page on
@@ -88,13 +89,13 @@ TEST(BrowseLoopMoves, KeyScriptsOnTablesOfManySizes) {
   };
   for (const MoveCase& c : cases) {
     SCOPED_TRACE(std::to_string(c.entries) + " entries, keys " + c.keys);
-    BrowserRig rig;
-    rig.MakeEntryFiles("", 2, c.entries);
-    rig.Start();
-    ScriptKeys(rig.fx->term, c.keys);
+    BrowserTree run;
+    run.MakeEntryFiles("", 2, c.entries);
+    BrowserRig& rig = run.StartFresh();
+    ScriptKeys(rig.keys, c.keys);
     ASSERT_FALSE(rig.Browse());
-    const Browser& b = rig.B();
-    ASSERT_EQ(b.Table.EntryEnd, c.entries + 1);
+    const Browser& b = rig.b;
+    ASSERT_EQ(b.Table.EntryEnd(), c.entries + 1);
     EXPECT_EQ((std::vector<int>{b.Row, b.Col, b.Top}), (std::vector<int>{c.row, c.col, c.top}));
     const int e = c.top + 18 * c.col + c.row + 1;
     EXPECT_EQ(Bars(rig.Screen()), (std::vector<Bar>{{kColX[c.col], c.row + 5, 13, RootEntryCell(e)}}));
@@ -123,13 +124,13 @@ TEST(BrowseLoopMoves, CapitalLettersActAsCursorKeys) {
   };
   // The keys, then one byte as it is.
   auto cursor_after = [](const std::string& keys, std::string raw = {}) {
-    BrowserRig rig;
-    rig.MakeEntryFiles("", 2, 300);
-    rig.Start();
-    ScriptKeys(rig.fx->term, keys);
-    rig.fx->term.Keys(raw);
+    BrowserTree run;
+    run.MakeEntryFiles("", 2, 300);
+    BrowserRig& rig = run.StartFresh();
+    ScriptKeys(rig.keys, keys);
+    rig.keys.Keys(raw);
     EXPECT_FALSE(rig.Browse());
-    return std::vector<int>{rig.B().Row, rig.B().Col, rig.B().Top};
+    return std::vector<int>{rig.b.Row, rig.b.Col, rig.b.Top};
   };
   for (const KeyPair& k : pairs) {
     SCOPED_TRACE(std::string(1, k.capital));
@@ -207,13 +208,13 @@ TEST(BrowseLoopRepaint, EachKeyRepaintsOnlyWhatItChanged) {
   };
   for (const RepaintCase& c : cases) {
     SCOPED_TRACE(c.name);
-    BrowserRig rig;
-    rig.MakeEntryFiles("", 2, c.entries);
-    testing::ProgramFixture& fx = rig.Start();
-    const int stamp_at = ScriptKeys(fx.term, c.before) + 1;
-    ScriptKeys(fx.term, c.keys);
+    BrowserTree run;
+    run.MakeEntryFiles("", 2, c.entries);
+    BrowserRig& rig = run.StartFresh();
+    const int stamp_at = ScriptKeys(rig.keys, c.before) + 1;
+    ScriptKeys(rig.keys, c.keys);
     int polls = 0;
-    fx.term.on_poll = [&] {
+    rig.keys.on_poll = [&] {
       if (++polls != stamp_at) return;
       CellImage stamp;
       for (int row = 1; row <= 25; ++row)
@@ -221,10 +222,10 @@ TEST(BrowseLoopRepaint, EachKeyRepaintsOnlyWhatItChanged) {
           stamp.Char(col, row) = kStampChar;
           stamp.Attr(col, row) = kStampAttr;
         }
-      fx.con.RestoreScreen(stamp);
+      rig.con.RestoreScreen(stamp);
     };
     ASSERT_FALSE(rig.Browse());
-    EXPECT_EQ(RepaintedMap(fx.Screen()), ExpectedMap(c.repainted));
+    EXPECT_EQ(RepaintedMap(rig.Screen()), ExpectedMap(c.repainted));
   }
 }
 
@@ -232,27 +233,27 @@ TEST(BrowseLoopRepaint, EachKeyRepaintsOnlyWhatItChanged) {
 // key takes two.
 TEST_F(BrowseLoopTest, EveryKeyByteTakesAPassOfItsOwn) {
   StartWith(50);
-  fx->term.Extended(testing::kScanDown);
-  fx->term.Keys("x\t");
-  fx->term.Extended(0x3B);  // F1: no row for either byte
-  ASSERT_FALSE(Browse());
-  EXPECT_EQ(fx->term.polls, 7);
-  EXPECT_EQ(B().Tick, 7);
-  EXPECT_EQ((std::vector<int>{B().Row, B().Col, B().Top}), (std::vector<int>{1, 0, 0}));
+  rig->keys.Extended(testing::kScanDown);
+  rig->keys.Keys("x\t");
+  rig->keys.Extended(0x3B);  // F1: no row for either byte
+  ASSERT_FALSE(rig->Browse());
+  EXPECT_EQ(rig->keys.polls, 7);
+  EXPECT_EQ(rig->b.Tick, 7);
+  EXPECT_EQ((std::vector<int>{rig->b.Row, rig->b.Col, rig->b.Top}), (std::vector<int>{1, 0, 0}));
   // While the loop waits, the text cursor stands in column 79 of row 25.
-  EXPECT_EQ(fx->term.shown_col, 79);
-  EXPECT_EQ(fx->term.shown_row, 25);
+  EXPECT_EQ(rig->keys.shown_col, 79);
+  EXPECT_EQ(rig->keys.shown_row, 25);
 }
 
-// Ten entries: the cells after the tenth stay empty and the end marker is never
-// shown; a long name shows its first 12 characters and a ».
+// Ten entries: the cells after the tenth stay empty, with no end marker (0xFF
+// 0xFE) anywhere; a long name shows its first 12 characters and a ».
 TEST_F(BrowseLoopTest, ShortListingLeavesLaterCellsEmpty) {
   MakeEntryFiles("", 2, 9);
   tree.MakeFile("c/X-a-long-name-for-a-cell.txt");
-  Start();
-  fx->term.Key(27);
-  ASSERT_TRUE(Browse());
-  const CellImage& s = Screen();
+  StartFresh();
+  rig->keys.Key(27);
+  ASSERT_TRUE(rig->Browse());
+  const CellImage& s = rig->Screen();
   for (int e = 1; e <= 9; ++e) EXPECT_EQ(RowBytes(s, e + 4, 3, 15), RootEntryCell(e)) << e;
   EXPECT_EQ(RowBytes(s, 14, 1, 20), "  X-a-long-nam\xAF     ");
   EXPECT_EQ(RowBytes(s, 14, 3, 80), "X-a-long-nam\xAF" + std::string(65, ' '));
@@ -287,18 +288,16 @@ TEST(BrowseLoopColours, CellColoursByKindOfEntry) {
   };
   for (const ColourCase& c : cases) {
     SCOPED_TRACE(c.what);
-    BrowserRig rig;
-    rig.tree.MakeDir("c");
-    for (const char* dir : {".hdir", ".mdir", "DIR", "MDIR"}) rig.tree.MakeDir(std::string("c/") + dir);
-    for (const char* file : {".hid", "file", "mfile"}) rig.tree.MakeFile(std::string("c/") + file);
-    testing::ProgramFixture& f = rig.Start();
-    f.p.session.FlagList[0] = "C:\\.mdir        ";
-    f.p.session.FlagList[1] = "C:\\MDIR         ";
-    f.p.session.FlagList[2] = "C:\\mfile        ";
-    f.p.session.FlagCount = 3;
-    ScriptKeys(f.term, std::to_string(c.entry - 1) + "d");
+    BrowserTree run;
+    run.tree.MakeDir("c");
+    for (const char* dir : {".hdir", ".mdir", "DIR", "MDIR"}) run.tree.MakeDir(std::string("c/") + dir);
+    for (const char* file : {".hid", "file", "mfile"}) run.tree.MakeFile(std::string("c/") + file);
+    BrowserRig& rig = run.StartFresh();
+    for (const char* path : {"C:\\.mdir        ", "C:\\MDIR         ", "C:\\mfile        "})
+      rig.p.session.Flags.Add(path, 0);
+    ScriptKeys(rig.keys, std::to_string(c.entry - 1) + "d");
     ASSERT_FALSE(rig.Browse());
-    ASSERT_EQ(rig.B().CursorEntry(), c.entry);
+    ASSERT_EQ(rig.b.CursorEntry(), c.entry);
     for (const ColourCase& other : cases) {
       const std::uint8_t want = other.entry == c.entry ? other.under_cursor : other.in_grid;
       for (int col = 3; col <= 15; ++col)
@@ -311,27 +310,27 @@ TEST(BrowseLoopColours, CellColoursByKindOfEntry) {
 // top-left cell, however far it had moved.
 TEST_F(BrowseLoopTest, CursorStartsOnTheRootEntryAfterEveryReading) {
   for (int e = 2; e <= 191; ++e) tree.MakeDir("c/" + EntryFileName(e));
-  Start();
-  ScriptKeys(fx->term, "nr\r");  // Top 90, entry 109: a directory
-  ASSERT_FALSE(Browse());
-  EXPECT_EQ(B().CurDir, EntryFileName(109));
-  EXPECT_EQ((std::vector<int>{B().Row, B().Col, B().Top}), (std::vector<int>{0, 0, 0}));
-  EXPECT_EQ(Bars(Screen()), (std::vector<Bar>{{3, 5, 13, RootEntryCell(1)}}));
-  EXPECT_EQ(RowBytes(Screen(), 6, 3, 15), ".            ");
+  StartFresh();
+  ScriptKeys(rig->keys, "nr\r");  // Top 90, entry 109: a directory
+  ASSERT_FALSE(rig->Browse());
+  EXPECT_EQ(rig->b.CurDir, EntryFileName(109));
+  EXPECT_EQ((std::vector<int>{rig->b.Row, rig->b.Col, rig->b.Top}), (std::vector<int>{0, 0, 0}));
+  EXPECT_EQ(Bars(rig->Screen()), (std::vector<Bar>{{3, 5, 13, RootEntryCell(1)}}));
+  EXPECT_EQ(RowBytes(rig->Screen(), 6, 3, 15), ".            ");
 }
 
 TEST_F(BrowseLoopTest, EscLeavesAllThreeLoops) {
   tree.MakeDir("c/SUB");
-  Start();
-  ScriptKeys(fx->term, "d\r");   // into SUB: a new outer pass
-  ScriptKeys(fx->term, "u");     // a new middle pass
-  fx->term.Keys("\x1bxd");
-  EXPECT_TRUE(Browse());
-  EXPECT_EQ(B().CurDir, "SUB");
-  EXPECT_EQ(fx->term.keys_read, 6);  // nothing after the Esc was read
-  EXPECT_FALSE(fx->term.ScriptDone());
+  StartFresh();
+  ScriptKeys(rig->keys, "d\r");   // into SUB: a new outer pass
+  ScriptKeys(rig->keys, "u");     // a new middle pass
+  rig->keys.Keys("\x1bxd");
+  EXPECT_TRUE(rig->Browse());
+  EXPECT_EQ(rig->b.CurDir, "SUB");
+  EXPECT_EQ(rig->keys.keys_read, 6);  // nothing after the Esc was read
+  EXPECT_FALSE(rig->keys.ScriptDone());
   // The cursor cell is back in its grid colours.
-  EXPECT_TRUE(Bars(Screen()).empty());
+  EXPECT_TRUE(Bars(rig->Screen()).empty());
 }
 
 }  // namespace

@@ -14,10 +14,10 @@
 namespace filedesk {
 namespace {
 
+using testing::BrowserRig;
 using testing::Contents;
 using testing::OptionsWithDrives;
 using testing::Padded;
-using testing::ProgramFixture;
 using testing::RowBytes;
 using testing::TempTree;
 
@@ -27,14 +27,13 @@ TEST(BrowserStartUp, UploadRunFromCalibrationToResults) {
   TempTree tree;
   tree.MakeFile("c/a.txt", "12345");
   const std::string exchange = tree.MakeFile("exchange", "view.bat\r\nold results\r\n");
-  ProgramFixture fx(OptionsWithDrives({{'C', tree.Path("c")}}, tree.Path("c")));
+  BrowserRig fx(OptionsWithDrives({{'C', tree.Path("c")}}, tree.Path("c")));
   // Whatever a run held before start-up is emptied.
-  fx.p.session.FlagList[0] = "C:\\stale";
-  fx.p.session.FlagCount = 1;
-  fx.p.session.FlagBytes = 99;
+  fx.p.session.Flags.Add("C:\\stale", 99);
   fx.b.Tick = 100;
+  fx.b.PadTable = {};  // the rig's preparation undone: start-up pads the names
   fx.host.ScriptTimes({Second(1), Second(2), Second(2), Second(2), Second(3)});  // 2 reads: 6
-  testing::ScriptKeys(fx.term, "d \x1b");  // flag a.txt, leave
+  testing::ScriptKeys(fx.keys, "d \x1b");  // flag a.txt, leave
 
   fx.p.session.Mode = ModeUpload;
   fx.p.session.ExchangeFile = exchange;
@@ -57,13 +56,13 @@ TEST(BrowserStartUp, MissingExchangeFileStopsAtTheFirstScreen) {
   TempTree tree;
   tree.MakeFile("c/a.txt");
   const std::string exchange = tree.Path("missing");
-  ProgramFixture fx(OptionsWithDrives({{'C', tree.Path("c")}}, tree.Path("c")));
+  BrowserRig fx(OptionsWithDrives({{'C', tree.Path("c")}}, tree.Path("c")));
   fx.host.ScriptTimes({Second(1), Second(2), Second(2), Second(3)});
   const ProgramExit exit = RunProgram(fx.p, {"V", exchange});
   EXPECT_EQ(exit.code, 1);
   EXPECT_EQ(exit.farewell, "DiSK ERR0R - MAYBE iLLEGAL DRiVE 0R PATH!\r\n\r\nHALTiNG!!!!\r\n");
   EXPECT_TRUE(fx.host.times.empty()) << "the calibration ran";
-  EXPECT_EQ(fx.term.keys_read, 0);
+  EXPECT_EQ(fx.keys.keys_read, 0);
   EXPECT_EQ(RowBytes(fx.Screen(), 1), Padded("DiSK ERR0R - MAYBE iLLEGAL DRiVE 0R PATH!"));
   for (int row = 4; row <= 25; ++row) EXPECT_EQ(RowBytes(fx.Screen(), row), Padded("")) << row;
   struct stat st;

@@ -14,7 +14,7 @@
 #include "browser/browse_loop.h"
 #include "frame/startup.h"
 #include "tests/support/child_process.h"
-#include "tests/support/key_handler_rig.h"
+#include "tests/support/browser_rig.h"
 #include "tests/support/screen_text.h"
 #include "tests/support/temp_tree.h"
 
@@ -22,8 +22,8 @@ namespace filedesk {
 namespace {
 
 using testing::Contents;
-using testing::KeyHandlerRig;
-using testing::KeyHandlerTree;
+using testing::BrowserRig;
+using testing::BrowserTree;
 using testing::OptionsWithDrives;
 using testing::Padded;
 using testing::RowBytes;
@@ -50,7 +50,7 @@ bool CursorTopLeft(const CellImage& screen) {
   return HighlightedCells(screen) == expected;
 }
 
-class EnterDirectoryTest : public ::testing::Test, protected KeyHandlerTree {
+class EnterDirectoryTest : public ::testing::Test, protected BrowserTree {
  protected:
   EnterDirectoryTest() {
     tree.MakeDir("c/SUB/DEEP");
@@ -89,9 +89,9 @@ TEST_F(EnterDirectoryTest, EntersWhatTheEntryNames) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.start) + " | " + c.name + " | " + std::to_string(c.attr));
-    KeyHandlerRig& r = Start(c.start);
+    BrowserRig& r = Start(c.start);
     ASSERT_TRUE(r.CursorOn(c.name));
-    if (c.attr >= 0) r.b.Table.Attrs[r.b.CursorEntry()] = static_cast<std::uint8_t>(c.attr);
+    if (c.attr >= 0) r.b.Table.At(r.b.CursorEntry()).Attr = static_cast<std::uint8_t>(c.attr);
     r.b.Key = 13;
     EnterDirectory(r.b);
     EXPECT_EQ(r.host.GetCurrentDir(), c.after);
@@ -106,7 +106,7 @@ TEST(EnterDirectoryLoop, CursorIsOnTheTopLeftCellAfterEveryChange) {
   TempTree tree;
   tree.MakeDir("c/A/B");
   tree.MakeFile("c/A/file", "x");
-  KeyHandlerRig r(OptionsWithDrives({{'C', tree.Path("c")}}, tree.Path("c")));
+  BrowserRig r(OptionsWithDrives({{'C', tree.Path("c")}}, tree.Path("c")));
   r.keys.Keys("P\r");    // A                      keys 0-1
   r.keys.Keys("PPP\r");  // B                      keys 2-5
   r.keys.Keys("PP\r");   // ".." back to A         keys 6-8
@@ -137,7 +137,7 @@ TEST(EnterDirectoryFailure, RemovedDirectoryStopsTheRunWithTheDiskError) {
   tree.MakeDir("c/GONE");
   tree.MakeFile("c/file", "x");
   const std::string exchange = tree.MakeFile("exchange.txt", "view\r\nold\r\n");
-  KeyHandlerRig r(OptionsWithDrives({{'C', tree.Path("c")}}, tree.Path("c")));
+  BrowserRig r(OptionsWithDrives({{'C', tree.Path("c")}}, tree.Path("c")));
   r.host.ScriptTimes({{0, 0, 0, 0}, {0, 0, 1, 0}, {0, 0, 1, 0}, {0, 0, 2, 0}});
   // The viewer takes the directory away while the browser still lists it.
   r.host.viewer = [&](std::string_view) { rmdir(tree.Path("c/GONE").c_str()); };
@@ -160,10 +160,10 @@ TEST(EnterDirectoryFailure, DirectoryThatCannotBeEnteredStopsTheRun) {
   const std::string locked = tree.MakeDir("c/LOCKED");
   ASSERT_EQ(chown(locked.c_str(), testing::kUnprivilegedId, testing::kUnprivilegedId), 0);
   const testing::ChildReport report = RunUnprivileged([&] {
-    KeyHandlerRig r(OptionsWithDrives({{'C', tree.Path("c")}}, tree.Path("c")));
+    BrowserRig r(OptionsWithDrives({{'C', tree.Path("c")}}, tree.Path("c")));
     r.Rescan();
     if (!r.CursorOn("LOCKED")) return std::string("LOCKED not listed");
-    const int attr = r.b.Table.Attrs[r.b.CursorEntry()];
+    const int attr = r.b.Table.At(r.b.CursorEntry()).Attr;
     chmod(locked.c_str(), 0);
     EnterDirectory(r.b);
     const bool rescan = r.b.Rescan;
@@ -213,8 +213,8 @@ void ExpectDialog(const CellImage& shown, int left, int max_drive, int selection
 
 // The drives named by letters, each over a directory of its own with
 // sub/deeper in it, starting in start below drive C's root.
-std::unique_ptr<KeyHandlerRig> StartOn(const TempTree& tree, std::string_view letters,
-                                       const std::string& start = "") {
+std::unique_ptr<BrowserRig> StartOn(const TempTree& tree, std::string_view letters,
+                                    const std::string& start = "") {
   HostOptions options;
   for (char letter : letters) {
     const std::string root = tree.Path(std::string(1, letter));
@@ -224,20 +224,20 @@ std::unique_ptr<KeyHandlerRig> StartOn(const TempTree& tree, std::string_view le
     options.drives.roots.at(letter - 'A') = root;
   }
   options.start_dir = tree.Path("C/" + start);
-  auto rig = std::make_unique<KeyHandlerRig>(std::move(options));
+  auto rig = std::make_unique<BrowserRig>(std::move(options));
   rig->Rescan();
   return rig;
 }
 
 class DriveSelectTest : public ::testing::Test {
  protected:
-  KeyHandlerRig& Start(std::string_view letters, const std::string& start = "") {
+  BrowserRig& Start(std::string_view letters, const std::string& start = "") {
     rig = StartOn(tree, letters, start);
     return *rig;
   }
 
   TempTree tree;
-  std::unique_ptr<KeyHandlerRig> rig;
+  std::unique_ptr<BrowserRig> rig;
 };
 
 // The probe starts at D and ends at the first drive that does not answer; A, B
@@ -262,7 +262,7 @@ TEST(DriveSelectProbe, ProbesFromDAndOffersTheDrivesUpToTheFirstGap) {
     SCOPED_TRACE(c.drives);
     TempTree tree;
     const auto rig = StartOn(tree, c.drives);
-    KeyHandlerRig& r = *rig;
+    BrowserRig& r = *rig;
     // Right once more than there are letters after A: the box stops at the last.
     r.keys.Keys(std::string(c.max_drive + 1, 'M'));
     r.keys.Key(kEscKey);
@@ -294,7 +294,7 @@ TEST(DriveSelectProbe, ProbesFromDAndOffersTheDrivesUpToTheFirstGap) {
 // Key bytes are compared raw: K and M move like Left and Right, an arrow's
 // leading 0 only draws the box again.
 TEST_F(DriveSelectTest, BoxMovesWithLeftAndRightWithinTheOfferedDrives) {
-  KeyHandlerRig& r = Start("CD", "sub/deeper");
+  BrowserRig& r = Start("CD", "sub/deeper");
   r.keys.Extended(75);  // Left on A
   r.keys.Keys("M");
   r.keys.Extended(77);
@@ -319,7 +319,7 @@ TEST_F(DriveSelectTest, BoxMovesWithLeftAndRightWithinTheOfferedDrives) {
 }
 
 TEST_F(DriveSelectTest, EnterChangesToTheRootOfTheChosenDrive) {
-  KeyHandlerRig& r = Start("CD", "sub");
+  BrowserRig& r = Start("CD", "sub");
   r.keys.Keys("MMM\r");
   DriveSelect(r.b);
   EXPECT_EQ(r.b.Drive, 'D');
@@ -339,7 +339,7 @@ TEST_F(DriveSelectTest, EnterChangesToTheRootOfTheChosenDrive) {
 TEST(DriveSelectEsc, ReturnsToADriveTheDialogDoesNotOffer) {
   TempTree tree;
   for (const char* dir : {"C", "D", "F/sub/deeper"}) tree.MakeDir(dir);
-  KeyHandlerRig r(OptionsWithDrives(
+  BrowserRig r(OptionsWithDrives(
       {{'C', tree.Path("C")}, {'D', tree.Path("D")}, {'F', tree.Path("F")}}, tree.Path("F/sub/deeper")));
   r.Rescan();
   r.keys.Keys("MMM");
@@ -353,7 +353,7 @@ TEST(DriveSelectEsc, ReturnsToADriveTheDialogDoesNotOffer) {
 // Esc when the old directory has gone meanwhile: the change back fails unseen,
 // and the rescan that follows stops the run.
 TEST_F(DriveSelectTest, EscAfterTheDirectoryWentStopsAtTheRescan) {
-  KeyHandlerRig& r = Start("CD", "sub/deeper");
+  BrowserRig& r = Start("CD", "sub/deeper");
   ASSERT_EQ(rmdir(tree.Path("C/sub/deeper").c_str()), 0);
   r.keys.Key(kEscKey);
   DriveSelect(r.b);
@@ -369,7 +369,7 @@ TEST_F(DriveSelectTest, EscAfterTheDirectoryWentStopsAtTheRescan) {
 TEST_F(DriveSelectTest, EnterOnAMissingDriveStopsTheRun) {
   for (const char* keys : {"\r", "M\r"}) {
     SCOPED_TRACE(keys);
-    KeyHandlerRig& r = Start("C");
+    BrowserRig& r = Start("C");
     r.keys.Keys(keys);
     const auto exit = r.RunToExit([&] { DriveSelect(r.b); });
     ASSERT_TRUE(exit.has_value());
@@ -386,7 +386,7 @@ TEST_F(DriveSelectTest, DialogOpensForDAndItsKeysAndItsEscKeepsTheBrowser) {
   const std::vector<std::uint8_t> openers[] = {{'D'}, {'d'}, {0, 68}, {0, 100}};
   for (const auto& opener : openers) {
     SCOPED_TRACE(opener.back());
-    KeyHandlerRig& r = Start("CD", "sub");
+    BrowserRig& r = Start("CD", "sub");
     r.keys.Keys("P");
     for (std::uint8_t byte : opener) r.keys.Key(byte);
     r.keys.Key(kEscKey);

@@ -1,5 +1,5 @@
 // The directory table: the current drive and directory read back, the scan into
-// padded names, attributes, marks and sizes, and the full paths of listed names;
+// entries of padded name, attribute, mark and size, and the full paths of listed names;
 // on real temporary trees through the headless console.
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,8 +12,8 @@
 
 #include "browser/browse_loop.h"
 #include "browser/dir_table.h"
-#include "browser/flag_list.h"
 #include "browser/screen_frame.h"
+#include "browser/toggle_flag.h"
 #include "tests/support/browser_rig.h"
 #include "tests/support/child_process.h"
 
@@ -21,33 +21,25 @@ namespace filedesk {
 namespace {
 
 using testing::BrowserRig;
+using testing::BrowserTree;
 using testing::EntryFileName;
 using testing::OptionsWithDrives;
-using testing::ProgramFixture;
 using testing::RowBytes;
 using testing::TempTree;
 
-const std::string kEnd = "\xFF\xFE";
-
-// One slot as "name|attr|mark|size", attr in hex; the name with its blanks.
+// One entry as "name|attr|mark|size", attr in hex; the name with its blanks.
 std::string Slot(const DirTable& t, int e) {
+  const DirEntry& entry = t.At(e);
   char attr[8];
-  std::snprintf(attr, sizeof attr, "%02x", t.Attrs[e]);
-  return t.Names[e] + "|" + attr + "|" + std::to_string(t.Marks[e]) + "|" + std::to_string(t.Sizes[e]);
+  std::snprintf(attr, sizeof attr, "%02x", entry.Attr);
+  return entry.Name + "|" + attr + "|" + std::to_string(int{entry.Marked}) + "|" + std::to_string(entry.Size);
 }
 
-// Slots 1 to EntryEnd, the end marker included.
+// Entries 1 to EntryEnd - 1: the whole table.
 std::vector<std::string> Listing(const DirTable& t) {
   std::vector<std::string> slots;
-  for (int e = 1; e <= t.EntryEnd; ++e) slots.push_back(Slot(t, e));
+  for (int e = 1; e < t.EntryEnd(); ++e) slots.push_back(Slot(t, e));
   return slots;
-}
-
-// The first slot after the end marker that is not empty, or 0.
-int FirstFilledSlotAfterEnd(const DirTable& t) {
-  for (int e = t.EntryEnd + 1; e <= t.Slots(); ++e)
-    if (Slot(t, e) != "|00|0|0") return e;
-  return 0;
 }
 
 void Scan(Browser& b) {
@@ -55,7 +47,7 @@ void Scan(Browser& b) {
   ScanDirectory(b);
 }
 
-class DirTableTest : public ::testing::Test, protected BrowserRig {};
+class DirTableTest : public ::testing::Test, protected BrowserTree {};
 
 TEST_F(DirTableTest, RootListingInDeliveredOrderWithPaddedNames) {
   tree.MakeDir("c/SUB");
@@ -66,8 +58,8 @@ TEST_F(DirTableTest, RootListingInDeliveredOrderWithPaddedNames) {
   tree.MakeFile("c/a-long-name-of-25-chars!", "1234");
   tree.MakeSparseFile("c/big.bin", 5LL << 30);
   ASSERT_EQ(mkfifo(tree.Path("c/pipe").c_str(), 0644), 0);  // a system entry: not asked for
-  Scan(Start().b);
-  const DirTable& t = B().Table;
+  Scan(StartFresh().b);
+  const DirTable& t = rig->b.Table;
   EXPECT_EQ(Listing(t), (std::vector<std::string>{
                             "C:\\          |10|0|0",
                             ".hdir        |12|0|0",
@@ -77,50 +69,49 @@ TEST_F(DirTableTest, RootListingInDeliveredOrderWithPaddedNames) {
                             "a-long-name-of-25-chars! |20|0|4",
                             "abcdefgh.txt |20|0|2",
                             "big.bin      |20|0|5368709120",
-                            kEnd + "|00|0|0",
                         }));
-  EXPECT_EQ(t.EntryEnd, 9);
-  EXPECT_EQ(FirstFilledSlotAfterEnd(t), 0);
-  EXPECT_GE(t.Slots(), DirTable::kMinSlots);
+  EXPECT_EQ(t.EntryEnd(), 9);
 }
 
 TEST_F(DirTableTest, DotEntriesComeFirstBelowTheRoot) {
   tree.MakeDir("c/GAMES/NEW");
   tree.MakeFile("c/GAMES/DOOM.EXE", "doom");
   tree.MakeDir("c/EMPTY");
-  Scan(Start("GAMES").b);
-  EXPECT_EQ(Listing(B().Table), (std::vector<std::string>{
-                                    "C:\\          |10|0|0",
-                                    ".            |10|0|0",
-                                    "..           |10|0|0",
-                                    "NEW          |10|0|0",
-                                    "DOOM.EXE     |20|0|4",
-                                    kEnd + "|00|0|0",
-                                }));
-  EXPECT_EQ(B().CurDir, "GAMES");
+  Scan(StartFresh("GAMES").b);
+  EXPECT_EQ(Listing(rig->b.Table), (std::vector<std::string>{
+                                       "C:\\          |10|0|0",
+                                       ".            |10|0|0",
+                                       "..           |10|0|0",
+                                       "NEW          |10|0|0",
+                                       "DOOM.EXE     |20|0|4",
+                                   }));
+  EXPECT_EQ(rig->b.CurDir, "GAMES");
 
-  fx->host.ChangeDir("\\EMPTY");
-  Scan(fx->b);
-  EXPECT_EQ(B().Table.EntryEnd, 4);
-  EXPECT_EQ(B().Table.Names[4], kEnd);
-  // Nothing of the longer listing before stays behind the end marker.
-  EXPECT_EQ(FirstFilledSlotAfterEnd(B().Table), 0);
+  rig->host.ChangeDir("\\EMPTY");
+  Scan(rig->b);
+  // Nothing of the longer listing before stays behind.
+  EXPECT_EQ(rig->b.Table.EntryEnd(), 4);
+  EXPECT_EQ(Listing(rig->b.Table), (std::vector<std::string>{
+                                       "C:\\          |10|0|0",
+                                       ".            |10|0|0",
+                                       "..           |10|0|0",
+                                   }));
 }
 
 TEST_F(DirTableTest, EmptyRootHoldsTheRootEntryAlone) {
-  Scan(Start().b);
-  EXPECT_EQ(Listing(B().Table), (std::vector<std::string>{"C:\\          |10|0|0", kEnd + "|00|0|0"}));
+  Scan(StartFresh().b);
+  EXPECT_EQ(Listing(rig->b.Table), (std::vector<std::string>{"C:\\          |10|0|0"}));
+  EXPECT_EQ(rig->b.Table.EntryEnd(), 2);
 }
 
 TEST(DirTableDrives, RootEntryNamesTheCurrentDrive) {
   TempTree tree;
   tree.MakeDir("c");
   tree.MakeFile("d/x");
-  ProgramFixture fx(OptionsWithDrives({{'C', tree.Path("c")}, {'D', tree.Path("d")}}, tree.Path("d")));
-  fx.PrepareBrowser();
-  Scan(fx.b);
-  EXPECT_EQ(fx.b.Drive, 'D');
-  EXPECT_EQ(Slot(fx.b.Table, 1), "D:\\          |10|0|0");
+  BrowserRig rig(OptionsWithDrives({{'C', tree.Path("c")}, {'D', tree.Path("d")}}, tree.Path("d")));
+  Scan(rig.b);
+  EXPECT_EQ(rig.b.Drive, 'D');
+  EXPECT_EQ(Slot(rig.b.Table, 1), "D:\\          |10|0|0");
 }
 
 // Root sees every file as writable; an ordinary user does not.
@@ -131,10 +122,9 @@ TEST(DirTableUnprivileged, ReadOnlyFilesCarryTheReadOnlyBit) {
   tree.SetMode("c/locked", 0444);
   tree.SetMode("c/open", 0666);
   const testing::ChildReport report = testing::RunUnprivileged([&] {
-    ProgramFixture fx(OptionsWithDrives({{'C', tree.Path("c")}}, tree.Path("c")));
-    fx.PrepareBrowser();
-    Scan(fx.b);
-    return Slot(fx.b.Table, 2) + "\n" + Slot(fx.b.Table, 3);
+    BrowserRig rig(OptionsWithDrives({{'C', tree.Path("c")}}, tree.Path("c")));
+    Scan(rig.b);
+    return Slot(rig.b.Table, 2) + "\n" + Slot(rig.b.Table, 3);
   });
   ASSERT_TRUE(report.Ok()) << report.output;
   EXPECT_EQ(report.output, "locked       |21|0|1\nopen         |20|0|1");
@@ -155,8 +145,8 @@ TEST(DirTableFlagPath, RootAndBelow) {
       {'D', "src", "a-long-name.cc ", "D:\\src\\a-long-name.cc "},
   };
   TempTree tree;
-  ProgramFixture fx(OptionsWithDrives({{'C', tree.Root()}}));
-  Browser& b = fx.b;
+  BrowserRig rig(OptionsWithDrives({{'C', tree.Root()}}));
+  Browser& b = rig.b;
   for (const Case& c : cases) {
     b.Drive = c.drive;
     b.CurDir = c.cur_dir;
@@ -170,64 +160,62 @@ TEST_F(DirTableTest, MarksFollowTheFlagListAcrossDirectories) {
   tree.MakeFile("c/GAMES/zork.bat", "x");
   tree.MakeFile("c/GAMES/QUAKE.EXE", "quake");
   tree.MakeFile("c/DOOM.EXE", "root copy");
-  Browser& b = Start("GAMES").b;
+  Browser& b = StartFresh("GAMES").b;
   Scan(b);
   // Entries: root, ".", "..", DOOM.EXE, QUAKE.EXE, zork.bat.
-  ASSERT_EQ(B().Table.Names[4], "DOOM.EXE     ");
-  B().Row = 3;
+  ASSERT_EQ(b.Table.At(4).Name, "DOOM.EXE     ");
+  b.Row = 3;
   ToggleFlag(b);
-  ASSERT_EQ(b.session.FlagList[0], "C:\\GAMES\\DOOM.EXE     ");
+  ASSERT_EQ(b.session.Flags.Paths()[0], "C:\\GAMES\\DOOM.EXE     ");
   // Paths that differ only in case or in the pad blanks name no listed entry.
-  b.session.FlagList[1] = "C:\\GAMES\\QUAKE.exe    ";
-  b.session.FlagList[2] = "C:\\GAMES\\zork.bat";
-  b.session.FlagCount = 3;
+  b.session.Flags.Add("C:\\GAMES\\QUAKE.exe    ", 0);
+  b.session.Flags.Add("C:\\GAMES\\zork.bat", 0);
 
   b.host.ChangeDir("\\");
   Scan(b);
-  ASSERT_EQ(B().Table.Names[3], "DOOM.EXE     ");
-  EXPECT_EQ(B().Table.Marks[3], 0) << "a file of the same name at the root";
+  ASSERT_EQ(b.Table.At(3).Name, "DOOM.EXE     ");
+  EXPECT_FALSE(b.Table.At(3).Marked) << "a file of the same name at the root";
 
   b.host.ChangeDir("GAMES");
   Scan(b);
   std::vector<int> marks;
-  for (int e = 1; e < B().Table.EntryEnd; ++e) marks.push_back(B().Table.Marks[e]);
+  for (int e = 1; e < b.Table.EntryEnd(); ++e) marks.push_back(b.Table.At(e).Marked);
   EXPECT_EQ(marks, (std::vector<int>{0, 0, 0, 1, 0, 0}));
 
   // With no file flagged, nothing is marked.
-  b.session.FlagCount = 0;
+  b.session.Flags.Clear();
   Scan(b);
-  for (int e = 1; e < B().Table.EntryEnd; ++e) EXPECT_EQ(B().Table.Marks[e], 0) << e;
+  for (int e = 1; e < b.Table.EntryEnd(); ++e) EXPECT_FALSE(b.Table.At(e).Marked) << e;
 }
 
-// The table grows past its first 1000 slots: every entry is listed, counted and
-// reachable with the cursor keys.
+// The table has no fixed size (the description's had 1000 slots): every entry
+// is listed, counted and reachable with the cursor keys.
 TEST_F(DirTableTest, LargeDirectoryIsListedWholeAndEveryEntryReachable) {
   constexpr int kFiles = 1500;
   MakeEntryFiles("BIG", 4, kFiles + 3);  // after the root entry, "." and ".."
-  ProgramFixture& f = Start("BIG");
-  testing::ScriptKeys(f.term, std::to_string(kFiles + 2) + "d" + "d");
-  EXPECT_FALSE(Browse());
-  const DirTable& t = B().Table;
-  EXPECT_EQ(t.EntryEnd, kFiles + 4);
-  EXPECT_EQ(t.Names[kFiles + 4], kEnd);
-  for (int e = 4; e < t.EntryEnd; ++e) ASSERT_EQ(t.Names[e], EntryFileName(e) + "        ") << e;
-  EXPECT_EQ(RowBytes(f.Screen(), 24, 24, 38), "FiLES : 1500   ");
+  BrowserRig& r = StartFresh("BIG");
+  testing::ScriptKeys(r.keys, std::to_string(kFiles + 2) + "d" + "d");
+  EXPECT_FALSE(r.Browse());
+  const DirTable& t = r.b.Table;
+  EXPECT_EQ(t.EntryEnd(), kFiles + 4);
+  for (int e = 4; e < t.EntryEnd(); ++e) ASSERT_EQ(t.At(e).Name, EntryFileName(e) + "        ") << e;
+  EXPECT_EQ(RowBytes(r.Screen(), 24, 24, 38), "FiLES : 1500   ");
   // The cursor has walked to the last entry, and the last Down did nothing.
-  EXPECT_EQ(B().CursorEntry(), kFiles + 3);
-  EXPECT_EQ(B().Top, kFiles + 3 - 90);
-  EXPECT_EQ(testing::Bars(f.Screen()),
+  EXPECT_EQ(r.b.CursorEntry(), kFiles + 3);
+  EXPECT_EQ(r.b.Top, kFiles + 3 - 90);
+  EXPECT_EQ(testing::Bars(r.Screen()),
             (std::vector<testing::Bar>{{63, 22, 13, EntryFileName(kFiles + 3) + "        "}}));
 }
 
 TEST_F(DirTableTest, ReadCurrentDirSplitsDriveAndPath) {
   tree.MakeDir("c/GAMES/DOOM");
-  Browser& b = Start("GAMES/DOOM").b;
+  Browser& b = StartFresh("GAMES/DOOM").b;
   ReadCurrentDir(b);
-  EXPECT_EQ(B().Drive, 'C');
-  EXPECT_EQ(B().CurDir, "GAMES\\DOOM");
+  EXPECT_EQ(b.Drive, 'C');
+  EXPECT_EQ(b.CurDir, "GAMES\\DOOM");
   b.host.ChangeDir("\\");
   ReadCurrentDir(b);
-  EXPECT_EQ(B().CurDir, "");
+  EXPECT_EQ(b.CurDir, "");
 }
 
 void ExpectDiskErrorScreen(const CellImage& screen) {
@@ -240,53 +228,51 @@ void ExpectDiskErrorScreen(const CellImage& screen) {
 // A failure left pending by any earlier operation stops the next reading of
 // the current directory.
 TEST_F(DirTableTest, PendingFailureStopsReadCurrentDir) {
-  Browser& b = Start().b;
+  Browser& b = StartFresh().b;
   b.host.ChangeDir("Missing");
-  const auto exit = fx->RunToExit([&] { ReadCurrentDir(fx->b); });
+  const auto exit = rig->RunToExit([&] { ReadCurrentDir(b); });
   ASSERT_TRUE(exit.has_value());
   EXPECT_EQ(exit->code, 1);
   EXPECT_EQ(exit->farewell, "DiSK ERR0R - MAYBE iLLEGAL DRiVE 0R PATH!\r\n\r\nHALTiNG!!!!\r\n");
-  ExpectDiskErrorScreen(fx->Screen());
+  ExpectDiskErrorScreen(rig->Screen());
 }
 
 // A directory removed while it is shown: the next pass cannot enter it, lists
 // nothing and draws no text; the pass after it stops with the disk error.
 TEST_F(DirTableTest, VanishedDirectoryStopsTheRescanAfterNext) {
   tree.MakeFile("c/GAMES/DOOM.EXE");
-  Browser& b = Start("GAMES").b;
+  Browser& b = StartFresh("GAMES").b;
   RescanPass(b);
-  ASSERT_EQ(B().Table.EntryEnd, 5);
+  ASSERT_EQ(b.Table.EntryEnd(), 5);
   ASSERT_EQ(unlink(tree.Path("c/GAMES/DOOM.EXE").c_str()), 0);
   ASSERT_EQ(rmdir(tree.Path("c/GAMES").c_str()), 0);
 
-  ASSERT_FALSE(fx->RunToExit([&] { RescanPass(fx->b); }).has_value());
-  EXPECT_NE(fx->io.code, 0);
-  EXPECT_EQ(B().Table.EntryEnd, 2);
-  EXPECT_EQ(RowBytes(fx->Screen(), 24, 24, 38), std::string(15, ' '))
+  ASSERT_FALSE(rig->RunToExit([&] { RescanPass(b); }).has_value());
+  EXPECT_NE(rig->io.code, 0);
+  EXPECT_EQ(b.Table.EntryEnd(), 2);
+  EXPECT_EQ(RowBytes(rig->Screen(), 24, 24, 38), std::string(15, ' '))
       << "the file count is silenced";
 
-  const auto exit = fx->RunToExit([&] { RescanPass(fx->b); });
+  const auto exit = rig->RunToExit([&] { RescanPass(b); });
   ASSERT_TRUE(exit.has_value());
   EXPECT_EQ(exit->code, 1);
-  ExpectDiskErrorScreen(fx->Screen());
+  ExpectDiskErrorScreen(rig->Screen());
 }
 
 // A drive whose root is missing: the first pass shows the frame and 0 K, finds
 // nothing, and any rescan then stops.
 TEST(DirTableDrives, MissingDriveRootStopsAtTheFirstRescan) {
   TempTree tree;
-  ProgramFixture fx(OptionsWithDrives({{'C', tree.Path("missing")}}, tree.Path("")));
-  fx.PrepareBrowser();
-  fx.term.Keys("\r");  // Enter on the root entry asks for a new reading
-  const auto exit = fx.RunToExit([&] { BrowseLoop(fx.b); });
+  BrowserRig rig(OptionsWithDrives({{'C', tree.Path("missing")}}, tree.Path("")));
+  rig.keys.Keys("\r");  // Enter on the root entry asks for a new reading
+  const auto exit = rig.RunToExit([&] { BrowseLoop(rig.b); });
   ASSERT_TRUE(exit.has_value());
   EXPECT_EQ(exit->code, 1);
-  ExpectDiskErrorScreen(fx.Screen());
+  ExpectDiskErrorScreen(rig.Screen());
 
-  ProgramFixture first(OptionsWithDrives({{'C', tree.Path("missing")}}, tree.Path("")));
-  first.PrepareBrowser();
+  BrowserRig first(OptionsWithDrives({{'C', tree.Path("missing")}}, tree.Path("")));
   RescanPass(first.b);
-  EXPECT_EQ(first.b.Table.EntryEnd, 2);
+  EXPECT_EQ(first.b.Table.EntryEnd(), 2);
   EXPECT_EQ(RowBytes(first.Screen(), 3, 1, 22), "DRiVE [C]   PATH  C:\\ ");
   EXPECT_EQ(RowBytes(first.Screen(), 24, 1, 14), "DiSKSiZE : 0 K");
   EXPECT_EQ(RowBytes(first.Screen(), 25, 1, 14), "FREE     : 0 K");

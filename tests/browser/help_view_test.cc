@@ -11,7 +11,7 @@
 
 #include "browser/browse_loop.h"
 #include "console/cp437.h"
-#include "tests/support/key_handler_rig.h"
+#include "tests/support/browser_rig.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/screen_text.h"
 #include "tests/support/temp_tree.h"
@@ -21,8 +21,8 @@ namespace {
 
 using testing::AttrRuns;
 using testing::Contents;
-using testing::KeyHandlerRig;
-using testing::KeyHandlerTree;
+using testing::BrowserRig;
+using testing::BrowserTree;
 using testing::Listing;
 using testing::OptionsWithDrives;
 using testing::Padded;
@@ -53,17 +53,17 @@ class HelpTest : public ::testing::Test {
     tree.MakeDir("c/DIR");
     tree.MakeFile("c/a.txt", "a");
     tree.MakeFile("c/b.txt", "b");
-    rig = std::make_unique<KeyHandlerRig>(OptionsWithDrives({{'C', tree.Path("c")}}, tree.Path("c")));
+    rig = std::make_unique<BrowserRig>(OptionsWithDrives({{'C', tree.Path("c")}}, tree.Path("c")));
   }
 
   TempTree tree;
-  std::unique_ptr<KeyHandlerRig> rig;
+  std::unique_ptr<BrowserRig> rig;
 };
 
 // The help over the work area, opened on the root entry (so the work area is
 // cleared in white on black), read while it waits for Enter.
 TEST_F(HelpTest, ShowsTheHelpTextRowByRow) {
-  KeyHandlerRig& r = *rig;
+  BrowserRig& r = *rig;
   r.keys.Keys("?\r");
   r.keys.Key(kEscKey);
   BrowseLoop(r.b);
@@ -117,7 +117,7 @@ TEST_F(HelpTest, ShowsTheHelpTextRowByRow) {
 }
 
 TEST_F(HelpTest, WaitsForEnterAloneAndLeavesKeyAlone) {
-  KeyHandlerRig& r = *rig;
+  BrowserRig& r = *rig;
   r.Rescan();
   r.keys.Keys("x ?");
   r.keys.Key(kEscKey);
@@ -140,7 +140,7 @@ TEST_F(HelpTest, OpensForTheQuestionMarkAndF5AndEndsWithAFreshListing) {
   const std::vector<std::uint8_t> openers[] = {{'?'}, {0, 63}};
   for (const auto& opener : openers) {
     SCOPED_TRACE(opener.size());
-    KeyHandlerRig r(OptionsWithDrives({{'C', tree.Path("c")}}, tree.Path("c")));
+    BrowserRig r(OptionsWithDrives({{'C', tree.Path("c")}}, tree.Path("c")));
     r.keys.Keys("PP");
     for (std::uint8_t byte : opener) r.keys.Key(byte);
     r.keys.Key(kEscKey);  // dropped by the help
@@ -156,7 +156,7 @@ TEST_F(HelpTest, OpensForTheQuestionMarkAndF5AndEndsWithAFreshListing) {
   }
 }
 
-class ViewTest : public ::testing::Test, protected KeyHandlerTree {
+class ViewTest : public ::testing::Test, protected BrowserTree {
  protected:
   ViewTest() {
     tree.MakeDir("c/DIR/DEEP");
@@ -186,7 +186,7 @@ TEST_F(ViewTest, TailIsTheViewerCommandAndThePaddedName) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    KeyHandlerRig& r = Start(c.start);
+    BrowserRig& r = Start(c.start);
     r.p.session.ViewerCommand = c.command;
     ASSERT_TRUE(r.CursorOn(c.name));
     ViewEntry(r.b);
@@ -200,7 +200,7 @@ TEST_F(ViewTest, TailIsTheViewerCommandAndThePaddedName) {
 TEST_F(ViewTest, EmptyOrBlankViewerCommandRunsNothing) {
   for (const char* command : {"", " ", " \t "}) {
     SCOPED_TRACE(::testing::PrintToString(command));
-    KeyHandlerRig& r = Start();
+    BrowserRig& r = Start();
     r.p.session.ViewerCommand = command;
     ASSERT_TRUE(r.CursorOn("FILE.TXT"));
     const CellImage before = r.Screen();
@@ -251,16 +251,16 @@ TEST_F(ViewTest, ShellGetsTheNameAsOneWord) {
       {".", "."},
       {"..", ".."},
   };
-  KeyHandlerRig& r = Start();
+  BrowserRig& r = Start();
   r.host.run_real_shell = true;
   r.p.session.ViewerCommand = ">>" + record + " printf '%s\\n'";
   const std::set<std::string> before = Listing(tree.Path("c"));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.argument);
     tree.MakeFile("record", "");
-    r.b.Table.Names[2] = Listed(c.listed);
-    r.b.Table.Attrs[2] = 0x20;
-    r.CursorOnSlot(2);
+    r.b.Table.At(2).Name = Listed(c.listed);
+    r.b.Table.At(2).Attr = 0x20;
+    r.CursorOnEntry(2);
     r.host.shell_tails.clear();
     ViewEntry(r.b);
     EXPECT_EQ(Contents(record), c.argument + "\n");
@@ -278,7 +278,7 @@ TEST_F(ViewTest, ShellGetsTheNameAsOneWord) {
 TEST_F(ViewTest, ViewerRunsInTheListedDirectory) {
   tree.MakeFile("c/DIR/DEEP/x y.txt", "deep content");
   tree.MakeFile("c/x y.txt", "root content");
-  KeyHandlerRig& r = Start("DIR/DEEP");
+  BrowserRig& r = Start("DIR/DEEP");
   r.host.run_real_shell = true;
   r.p.session.ViewerCommand = ">>" + tree.Path("record") + " cat";
   ASSERT_TRUE(r.CursorOn("x y.txt"));
@@ -290,7 +290,7 @@ TEST_F(ViewTest, ViewerRunsInTheListedDirectory) {
 // whatever the viewer did to it, and the terminal is lent to the viewer for
 // just that time. Only the counters and the grid are drawn again.
 TEST_F(ViewTest, ScreenAndTerminalComeBackAfterTheViewer) {
-  KeyHandlerRig& r = Start();
+  BrowserRig& r = Start();
   r.p.session.ViewerCommand = "view";
   ASSERT_TRUE(r.CursorOn("other.txt"));
   const CellImage before = r.Screen();
@@ -323,7 +323,7 @@ TEST_F(ViewTest, ViewerRunsForVAndItsKeysAndTheListingWaitsForARescan) {
   for (const auto& opener : openers) {
     SCOPED_TRACE(opener.back());
     unlink(tree.Path("c/made.txt").c_str());
-    KeyHandlerRig& r = Start();
+    BrowserRig& r = Start();
     r.p.session.ViewerCommand = "view";
     r.host.viewer = [&](std::string_view) { tree.MakeFile("c/made.txt", "new"); };
     r.keys.Keys("PP");  // FILE.TXT

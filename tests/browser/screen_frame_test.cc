@@ -16,6 +16,7 @@ namespace {
 
 using testing::AttrRuns;
 using testing::BrowserRig;
+using testing::BrowserTree;
 using testing::Padded;
 using testing::RowBytes;
 
@@ -27,16 +28,16 @@ const std::string kRule = Padded(Repeat('\xC4', 78));
 const std::string kFooterRule =
     Padded(Repeat('\xC4', 21) + "\xC2" + Repeat('\xC4', 16) + "\xC2" + Repeat('\xC4', 39));
 
-class ScreenFrameTest : public ::testing::Test, protected BrowserRig {
+class ScreenFrameTest : public ::testing::Test, protected BrowserTree {
  protected:
   // The browser's first screen (Esc right away), drive figures fixed.
   const CellImage& FirstScreen(std::string_view start_rel) {
-    Start(start_rel);
-    fx->host.drive_size = 1'457'664;
-    fx->host.drive_free = 5 * 1024;
-    fx->term.Key(27);
-    EXPECT_TRUE(Browse());
-    return fx->Screen();
+    BrowserRig& r = StartFresh(start_rel);
+    r.host.drive_size = 1'457'664;
+    r.host.drive_free = 5 * 1024;
+    r.keys.Key(27);
+    EXPECT_TRUE(r.Browse());
+    return r.Screen();
   }
 };
 
@@ -131,13 +132,13 @@ TEST(DriveFigure, KilobytesWhileTheyFitEightDigitsElseMegabytes) {
 }
 
 TEST_F(ScreenFrameTest, FooterShowsMegabytesForLargeDrives) {
-  Browser& b = Start().b;
-  fx->host.drive_size = 2'000'000'000'000LL;
-  fx->host.drive_free = 99'999'999LL * 1024;
-  RescanPass(b);
-  EXPECT_EQ(RowBytes(fx->Screen(), 24, 1, 21), "DiSKSiZE : 1907348 M ");
-  EXPECT_EQ(RowBytes(fx->Screen(), 25, 1, 21), "FREE     : 99999999 K");
-  EXPECT_EQ(AttrRuns(fx->Screen(), 25).substr(0, 26), "1-11:03 12-19:0B 20-21:03 ");
+  BrowserRig& r = StartFresh();
+  r.host.drive_size = 2'000'000'000'000LL;
+  r.host.drive_free = 99'999'999LL * 1024;
+  RescanPass(r.b);
+  EXPECT_EQ(RowBytes(r.Screen(), 24, 1, 21), "DiSKSiZE : 1907348 M ");
+  EXPECT_EQ(RowBytes(r.Screen(), 25, 1, 21), "FREE     : 99999999 K");
+  EXPECT_EQ(AttrRuns(r.Screen(), 25).substr(0, 26), "1-11:03 12-19:0B 20-21:03 ");
 }
 
 struct CountCase {
@@ -157,16 +158,24 @@ TEST(ScreenFrameCount, FileCountIsEntryEndLessFour) {
   for (const CountCase& c : cases) {
     const std::string shown = c.shown;
     SCOPED_TRACE(std::string(c.start) + " " + std::to_string(c.files));
-    BrowserRig rig;
-    rig.tree.MakeDir(std::string("c/") + c.start);
+    BrowserTree run;
+    run.tree.MakeDir(std::string("c/") + c.start);
     const std::string dir = *c.start ? std::string("c/") + c.start + "/" : "c/";
-    for (int i = 0; i < c.files; ++i) rig.tree.MakeFile(dir + "f" + std::to_string(i));
-    RescanPass(rig.Start(c.start).b);
+    for (int i = 0; i < c.files; ++i) run.tree.MakeFile(dir + "f" + std::to_string(i));
+    BrowserRig& rig = run.StartFresh(c.start);
+    RescanPass(rig.b);
     EXPECT_EQ(RowBytes(rig.Screen(), 24, 24, 38), ("FiLES : " + shown).append(7 - shown.size(), ' '));
     const std::string runs = AttrRuns(rig.Screen(), 24);
     EXPECT_NE(runs.find(" 24-31:03 32-" + std::to_string(31 + shown.size()) + ":0B "), std::string::npos)
         << runs;
   }
+}
+
+// A flag list of count paths whose sizes add up to bytes.
+FlagList FlagsOf(int count, std::int64_t bytes) {
+  FlagList flags;
+  for (int i = 0; i < count; ++i) flags.Add("C:\\F" + std::to_string(i), i == 0 ? bytes : 0);
+  return flags;
 }
 
 struct CounterStep {
@@ -180,8 +189,7 @@ struct CounterStep {
 // The counters are drawn over what they showed before: a shorter figure leaves
 // nothing of a longer one.
 TEST_F(ScreenFrameTest, FlagCountersLeaveNoTraceOfLongerFigures) {
-  Browser& b = Start().b;
-  RescanPass(b);
+  BrowserRig& r = StartFresh();
   auto cols41 = [](std::string text) {
     text.resize(40, ' ');
     return text;
@@ -200,15 +208,14 @@ TEST_F(ScreenFrameTest, FlagCountersLeaveNoTraceOfLongerFigures) {
   };
   for (const CounterStep& step : steps) {
     SCOPED_TRACE(std::to_string(step.count) + " " + std::to_string(step.bytes));
-    b.session.FlagCount = step.count;
-    b.session.FlagBytes = step.bytes;
-    DrawFlagCounters(b);
-    EXPECT_EQ(RowBytes(fx->Screen(), 24, 41), step.row24);
-    EXPECT_EQ(RowBytes(fx->Screen(), 25, 41), step.row25);
-    const std::string runs24 = AttrRuns(fx->Screen(), 24);
+    r.p.session.Flags = FlagsOf(step.count, step.bytes);
+    DrawFlagCounters(r.b);
+    EXPECT_EQ(RowBytes(r.Screen(), 24, 41), step.row24);
+    EXPECT_EQ(RowBytes(r.Screen(), 25, 41), step.row25);
+    const std::string runs24 = AttrRuns(r.Screen(), 24);
     EXPECT_EQ(runs24.substr(runs24.find("41-")),
               step.count >= 10 ? "41-56:03 57-58:0B 59-61:03 62-80:07" : "41-56:03 57-57:0B 58-61:03 62-80:07");
-    const std::string runs25 = AttrRuns(fx->Screen(), 25);
+    const std::string runs25 = AttrRuns(r.Screen(), 25);
     EXPECT_EQ(runs25.substr(runs25.find("41-")), step.runs25);
   }
 }
@@ -216,20 +223,20 @@ TEST_F(ScreenFrameTest, FlagCountersLeaveNoTraceOfLongerFigures) {
 TEST_F(ScreenFrameTest, ClearWorkAreaBlanksRowsFiveToTwentyTwo) {
   tree.MakeDir("c/GAMES");
   for (int i = 0; i < 100; ++i) tree.MakeFile("c/f" + std::to_string(i));
-  Browser& b = Start().b;
-  fx->term.Key(27);
-  ASSERT_TRUE(Browse());
-  const CellImage before = fx->Screen();
-  ClearWorkArea(b);
+  BrowserRig& r = StartFresh();
+  r.keys.Key(27);
+  ASSERT_TRUE(r.Browse());
+  const CellImage before = r.Screen();
+  ClearWorkArea(r.b);
   char runs[16];
-  std::snprintf(runs, sizeof runs, "1-80:%02X", fx->con.TextAttr());
+  std::snprintf(runs, sizeof runs, "1-80:%02X", r.con.TextAttr());
   for (int row = 5; row <= 22; ++row) {
-    EXPECT_EQ(RowBytes(fx->Screen(), row), Padded("")) << row;
-    EXPECT_EQ(AttrRuns(fx->Screen(), row), runs) << row;
+    EXPECT_EQ(RowBytes(r.Screen(), row), Padded("")) << row;
+    EXPECT_EQ(AttrRuns(r.Screen(), row), runs) << row;
   }
-  for (int row : {1, 2, 3, 4, 23, 24, 25}) EXPECT_EQ(RowBytes(fx->Screen(), row), RowBytes(before, row)) << row;
-  EXPECT_EQ(fx->con.CursorCol(), 1);
-  EXPECT_EQ(fx->con.CursorRow(), 22);
+  for (int row : {1, 2, 3, 4, 23, 24, 25}) EXPECT_EQ(RowBytes(r.Screen(), row), RowBytes(before, row)) << row;
+  EXPECT_EQ(r.con.CursorCol(), 1);
+  EXPECT_EQ(r.con.CursorRow(), 22);
 }
 
 }  // namespace

@@ -15,9 +15,9 @@ namespace {
 
 using testing::AttrRuns;
 using testing::BrowserRig;
+using testing::BrowserTree;
 using testing::OptionsWithDrives;
 using testing::Padded;
-using testing::ProgramFixture;
 using testing::RowBytes;
 using testing::TempTree;
 
@@ -31,26 +31,26 @@ std::string Fill50(std::string text) {
   return text;
 }
 
-class StatusLineTest : public ::testing::Test, protected BrowserRig {};
+class StatusLineTest : public ::testing::Test, protected BrowserTree {};
 
 // With Threshold 6 the line changes on calls 7, 14, 21...: first to the
 // title, then to the key help, then back.
 TEST_F(StatusLineTest, ChangesOnEveryCallPastTheThreshold) {
-  Browser& b = Start().b;
+  Browser& b = StartFresh().b;
   RescanPass(b);
-  B().Threshold = 6;
+  b.Threshold = 6;
   const std::vector<std::string> texts = {Fill50(kDownloadTitle), Fill50(kHelp), Fill50(kDownloadTitle)};
   for (int change = 0; change < 3; ++change) {
-    const CellImage before = Screen();
+    const CellImage before = rig->Screen();
     for (int call = 1; call <= 6; ++call) {
       StatusTick(b);
-      ASSERT_EQ(B().Tick, call);
-      ASSERT_EQ(Screen(), before) << "call " << call << " drew something";
+      ASSERT_EQ(b.Tick, call);
+      ASSERT_EQ(rig->Screen(), before) << "call " << call << " drew something";
     }
     StatusTick(b);
-    EXPECT_EQ(B().Tick, 0);
-    EXPECT_EQ(Status(Screen()), texts[change]) << "change " << change + 1;
-    EXPECT_EQ(RowBytes(Screen(), 1, 51), RowBytes(before, 1, 51)) << "the title part stays";
+    EXPECT_EQ(b.Tick, 0);
+    EXPECT_EQ(Status(rig->Screen()), texts[change]) << "change " << change + 1;
+    EXPECT_EQ(RowBytes(rig->Screen(), 1, 51), RowBytes(before, 1, 51)) << "the title part stays";
   }
 }
 
@@ -70,29 +70,28 @@ TEST_F(StatusLineTest, TitlesOfTheModesAndTheKeyHelp) {
   };
   for (const TextCase& c : cases) {
     SCOPED_TRACE(c.mode);
-    BrowserRig rig;
-    Browser& b = rig.Start("", c.mode).b;
+    Browser& b = StartFresh("", c.mode).b;
     RescanPass(b);
     b.Threshold = 0;
     b.con.SetBg(1);  // as the cursor highlight leaves it
     StatusTick(b);
-    EXPECT_EQ(Status(rig.Screen()), Fill50(c.title));
+    EXPECT_EQ(Status(rig->Screen()), Fill50(c.title));
     if (!c.title.empty()) {
-      EXPECT_EQ(AttrRuns(rig.Screen(), 1).substr(0, 8), "1-41:0D ");
+      EXPECT_EQ(AttrRuns(rig->Screen(), 1).substr(0, 8), "1-41:0D ");
     }
-    for (int col = 1; col <= 50; ++col) ASSERT_EQ(rig.Screen().Attr(col, 1) & 0x70, 0) << col;
-    EXPECT_EQ(rig.fx->con.TextAttr(), 0x0D);
-    EXPECT_EQ(rig.fx->con.CursorCol(), 1);
-    EXPECT_EQ(rig.fx->con.CursorRow(), 2);
+    for (int col = 1; col <= 50; ++col) ASSERT_EQ(rig->Screen().Attr(col, 1) & 0x70, 0) << col;
+    EXPECT_EQ(rig->con.TextAttr(), 0x0D);
+    EXPECT_EQ(rig->con.CursorCol(), 1);
+    EXPECT_EQ(rig->con.CursorRow(), 2);
 
     b.con.SetBg(1);
     StatusTick(b);
-    EXPECT_EQ(Status(rig.Screen()), Fill50(kHelp));
-    EXPECT_EQ(AttrRuns(rig.Screen(), 1).substr(0, 8), "1-46:0A ");
-    for (int col = 1; col <= 50; ++col) ASSERT_EQ(rig.Screen().Attr(col, 1) & 0x70, 0) << col;
-    EXPECT_EQ(rig.fx->con.TextAttr(), 0x0A);
-    EXPECT_EQ(rig.fx->con.CursorCol(), 47);
-    EXPECT_EQ(rig.fx->con.CursorRow(), 1);
+    EXPECT_EQ(Status(rig->Screen()), Fill50(kHelp));
+    EXPECT_EQ(AttrRuns(rig->Screen(), 1).substr(0, 8), "1-46:0A ");
+    for (int col = 1; col <= 50; ++col) ASSERT_EQ(rig->Screen().Attr(col, 1) & 0x70, 0) << col;
+    EXPECT_EQ(rig->con.TextAttr(), 0x0A);
+    EXPECT_EQ(rig->con.CursorCol(), 47);
+    EXPECT_EQ(rig->con.CursorRow(), 1);
   }
 }
 
@@ -105,38 +104,38 @@ TEST_F(StatusLineTest, PaceRunsOnAcrossKeysAndRescans) {
   // three keys: the title. Enter on the root entry reads the directory again
   // (poll 1 after the change); one idle poll; the poll that finds the Esc
   // changes the line to the key help.
-  ProgramFixture& f = Start("", ModeUpload);
-  B().Threshold = 2;
-  f.term.Keys("xxx\r");
-  f.term.Idle(1);
-  f.term.Key(27);
-  ASSERT_TRUE(Browse());
-  EXPECT_EQ(Status(Screen()), Fill50(kHelp));
-  EXPECT_EQ(B().Tick, 0);
+  BrowserRig& f = StartFresh("", ModeUpload);
+  f.b.Threshold = 2;
+  f.keys.Keys("xxx\r");
+  f.keys.Idle(1);
+  f.keys.Key(27);
+  ASSERT_TRUE(f.Browse());
+  EXPECT_EQ(Status(f.Screen()), Fill50(kHelp));
+  EXPECT_EQ(f.b.Tick, 0);
 
   // Without the idle poll the Esc comes one poll short: the new reading's
   // blanks stay until the next change, which shows the key help.
-  BrowserRig rig;
-  ProgramFixture& g = rig.Start("", ModeUpload);
-  rig.B().Threshold = 2;
-  g.term.Keys("xxx\r\x1b");
-  ASSERT_TRUE(rig.Browse());
-  EXPECT_EQ(Status(rig.Screen()), kBlank50);
-  EXPECT_EQ(RowBytes(rig.Screen(), 1, 51, 53), "\xBA\xF0[");
-  EXPECT_EQ(rig.B().Tick, 2);
+  BrowserTree run;
+  BrowserRig& g = run.StartFresh("", ModeUpload);
+  g.b.Threshold = 2;
+  g.keys.Keys("xxx\r\x1b");
+  ASSERT_TRUE(g.Browse());
+  EXPECT_EQ(Status(g.Screen()), kBlank50);
+  EXPECT_EQ(RowBytes(g.Screen(), 1, 51, 53), "\xBA\xF0[");
+  EXPECT_EQ(g.b.Tick, 2);
   StatusTick(g.b);
-  EXPECT_EQ(Status(rig.Screen()), Fill50(kHelp));
+  EXPECT_EQ(Status(g.Screen()), Fill50(kHelp));
   StatusTick(g.b);
   StatusTick(g.b);
   StatusTick(g.b);
-  EXPECT_EQ(Status(rig.Screen()), upload_title);
+  EXPECT_EQ(Status(g.Screen()), upload_title);
 }
 
 class CalibrationTest : public ::testing::Test {
  protected:
   CalibrationTest() : fx(OptionsWithDrives({{'C', tree.Root()}})) {}
   TempTree tree;
-  ProgramFixture fx;
+  BrowserRig fx;
 };
 
 TimeOfDay At(std::uint16_t second, std::uint16_t hundredths = 0, std::uint16_t minute = 30,

@@ -39,6 +39,15 @@ struct stat StatOf(const std::string& path) {
   return st;
 }
 
+// A flag list with no path left in it whose running total is bytes: one path
+// flagged and unflagged again with sizes that differ by bytes.
+FlagList EmptyListTotalling(std::int64_t bytes) {
+  FlagList flags;
+  flags.Add("C:\\X", bytes);
+  flags.Remove("C:\\X", 0);
+  return flags;
+}
+
 struct ViewerCase {
   const char* name;
   std::optional<std::string> bytes;  // nothing: no such file
@@ -151,7 +160,7 @@ TEST(BrowserResults, TotalInDecimalInUploadModeOnly) {
     ProgramFixture f(OptionsWithDrives({{'C', tree.Root()}}));
     f.p.session.ExchangeFile = tree.MakeFile("ex.txt", "viewer\r\n");
     f.p.session.Mode = c.mode;
-    f.p.session.FlagBytes = c.bytes;
+    f.p.session.Flags = EmptyListTotalling(c.bytes);
     const auto exit = f.RunToExit([&] { WriteResultsAndQuit(f.p, BrowserResultLines(f.p.session)); });
     ASSERT_TRUE(exit.has_value());
     EXPECT_EQ(exit->code, 0);
@@ -215,9 +224,7 @@ TEST(BrowserResults, PendingUnrelatedErrorDoesNotSilenceThem) {
   ProgramFixture f(OptionsWithDrives({{'C', tree.Root()}}));
   f.p.session.ExchangeFile = tree.MakeFile("ex.txt", "viewer\r\n");
   f.p.session.Mode = ModeUpload;
-  f.p.session.FlagList[0] = "C:\\A.TXT        ";
-  f.p.session.FlagCount = 1;
-  f.p.session.FlagBytes = 3;
+  f.p.session.Flags.Add("C:\\A.TXT        ", 3);
   f.host.ChangeDir("NOWHERE");
   ASSERT_NE(f.io.code, 0);
   const auto exit = f.RunToExit([&] { WriteResultsAndQuit(f.p, BrowserResultLines(f.p.session)); });

@@ -241,7 +241,7 @@ TEST(StartUp, DiskErrorDuringABrowseKeepsTheOldExchangeFile) {
   EXPECT_EQ(f.host.shell_tails, std::vector<std::string>{"/C rmdir GONE; : FILE.TXT     "});
   EXPECT_EQ(exit.code, 1);
   EXPECT_EQ(exit.farewell, kHaltFarewell);
-  EXPECT_EQ(f.p.session.FlagCount, 1) << "the flag was set before the stop";
+  EXPECT_EQ(f.p.session.Flags.Count(), 1) << "the flag was set before the stop";
   EXPECT_EQ(RowBytes(f.Screen(), 1), Padded(kHaltFirst));
   EXPECT_EQ(Contents(ex), "rmdir GONE; :\r\nold\r\n");
   EXPECT_TRUE(f.term.ScriptDone());
@@ -264,7 +264,7 @@ TEST(StartUp, BreakEndsTheRunWith255AndLeavesTheExchangeFile) {
   EXPECT_EQ(exit.code, 255);
   EXPECT_EQ(exit.farewell, "^C\r\n");
   EXPECT_EQ(exit.error, "");
-  EXPECT_EQ(f.p.session.FlagCount, 1);
+  EXPECT_EQ(f.p.session.Flags.Count(), 1);
   EXPECT_EQ(Contents(ex), "view\r\nold\r\n");
 }
 

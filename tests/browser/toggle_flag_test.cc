@@ -2,7 +2,7 @@
 // limit of 40 files with its message, what is never flagged, marks that follow
 // the list across directories and drives, and the exchange file written at the
 // end of a whole run.
-#include "browser/flag_list.h"
+#include "browser/toggle_flag.h"
 
 #include <cstdio>
 
@@ -11,7 +11,7 @@
 #include "browser/browse_loop.h"
 #include "frame/exchange_file.h"
 #include "frame/startup.h"
-#include "tests/support/key_handler_rig.h"
+#include "tests/support/browser_rig.h"
 #include "tests/support/screen_text.h"
 #include "tests/support/temp_tree.h"
 
@@ -19,8 +19,8 @@ namespace filedesk {
 namespace {
 
 using testing::Contents;
-using testing::KeyHandlerRig;
-using testing::KeyHandlerTree;
+using testing::BrowserRig;
+using testing::BrowserTree;
 using testing::OptionsWithDrives;
 using testing::Padded;
 using testing::RowBytes;
@@ -33,6 +33,13 @@ std::string Listed(std::string name) {
   return name;
 }
 
+// Whether each entry of the table is marked, the root entry first.
+std::vector<bool> Marks(const DirTable& t) {
+  std::vector<bool> marks;
+  for (int e = 1; e < t.EntryEnd(); ++e) marks.push_back(t.At(e).Marked);
+  return marks;
+}
+
 // The flag counters as rows 24 and 25 show them from column 41 to 78.
 std::string FilesCounter(const CellImage& screen) { return RowBytes(screen, 24, 41, 78); }
 std::string KbCounter(const CellImage& screen) { return RowBytes(screen, 25, 41, 78); }
@@ -41,7 +48,7 @@ std::string Field(std::string text) {
   return text;
 }
 
-class FlagListTest : public ::testing::Test, protected KeyHandlerTree {
+class ToggleFlagTest : public ::testing::Test, protected BrowserTree {
  protected:
   // Space on the listed name.
   void Space(std::string_view name) {
@@ -49,29 +56,28 @@ class FlagListTest : public ::testing::Test, protected KeyHandlerTree {
     ToggleFlag(rig->b);
   }
 
-  const Session& session() const { return rig->p.session; }
+  const FlagList& flags() const { return rig->p.session.Flags; }
 };
 
-TEST_F(FlagListTest, KeepsTheOrderOfFlaggingAndClosesTheGapOfAnUnflaggedPath) {
+TEST_F(ToggleFlagTest, KeepsTheOrderOfFlaggingAndClosesTheGapOfAnUnflaggedPath) {
   tree.MakeFile("c/GAMES/NEW/A.TXT", std::string(10, 'a'));
   tree.MakeFile("c/GAMES/NEW/B.TXT", std::string(200, 'b'));
   tree.MakeFile("c/GAMES/NEW/C.TXT", std::string(3000, 'c'));
-  KeyHandlerRig& r = Start("GAMES/NEW");
+  BrowserRig& r = Start("GAMES/NEW");
 
   for (const char* name : {"A.TXT", "B.TXT", "C.TXT"}) Space(name);
-  ASSERT_EQ(session().FlagCount, 3);
-  EXPECT_EQ(session().FlagList[1], "C:\\GAMES\\NEW\\" + Listed("B.TXT"));
-  EXPECT_EQ(session().FlagBytes, 3210);
-  EXPECT_EQ(r.b.Table.Marks[r.Entry("B.TXT")], 1);
+  ASSERT_EQ(flags().Count(), 3);
+  EXPECT_EQ(flags().Paths()[1], "C:\\GAMES\\NEW\\" + Listed("B.TXT"));
+  EXPECT_EQ(flags().Bytes(), 3210);
+  EXPECT_TRUE(r.b.Table.At(r.Entry("B.TXT")).Marked);
 
   Space("B.TXT");
-  EXPECT_EQ(session().FlagCount, 2);
-  EXPECT_EQ(session().FlagList[0], "C:\\GAMES\\NEW\\" + Listed("A.TXT"));
-  EXPECT_EQ(session().FlagList[1], "C:\\GAMES\\NEW\\" + Listed("C.TXT"));
-  EXPECT_EQ(session().FlagList[2], "");
-  EXPECT_EQ(session().FlagBytes, 3010);
-  EXPECT_EQ(r.b.Table.Marks[r.Entry("B.TXT")], 0);
-  EXPECT_EQ(r.b.Table.Marks[r.Entry("C.TXT")], 1);
+  EXPECT_EQ(flags().Count(), 2);
+  EXPECT_EQ(flags().Paths(), (std::vector<std::string>{"C:\\GAMES\\NEW\\" + Listed("A.TXT"),
+                                                      "C:\\GAMES\\NEW\\" + Listed("C.TXT")}));
+  EXPECT_EQ(flags().Bytes(), 3010);
+  EXPECT_FALSE(r.b.Table.At(r.Entry("B.TXT")).Marked);
+  EXPECT_TRUE(r.b.Table.At(r.Entry("C.TXT")).Marked);
   // The counters follow at once; the grid is left to the next inner pass.
   EXPECT_EQ(FilesCounter(r.Screen()), Field("FiLES FLAGGED : 2"));
   EXPECT_EQ(KbCounter(r.Screen()), Field("KB    FLAGGED : 2 K"));
@@ -79,38 +85,38 @@ TEST_F(FlagListTest, KeepsTheOrderOfFlaggingAndClosesTheGapOfAnUnflaggedPath) {
   EXPECT_FALSE(r.b.Rescan);
 }
 
-TEST_F(FlagListTest, RootPathKeepsThePadBlanksAndTheKilobytesTruncate) {
+TEST_F(ToggleFlagTest, RootPathKeepsThePadBlanksAndTheKilobytesTruncate) {
   tree.MakeFile("c/A.B", std::string(1023, 'x'));
-  KeyHandlerRig& r = Start();
+  BrowserRig& r = Start();
 
   Space("A.B");
-  ASSERT_EQ(session().FlagCount, 1);
-  EXPECT_EQ(session().FlagList[0], "C:\\A.B" + std::string(10, ' '));
-  EXPECT_EQ(session().FlagBytes, 1023);
+  ASSERT_EQ(flags().Count(), 1);
+  EXPECT_EQ(flags().Paths()[0], "C:\\A.B" + std::string(10, ' '));
+  EXPECT_EQ(flags().Bytes(), 1023);
   EXPECT_EQ(FilesCounter(r.Screen()), Field("FiLES FLAGGED : 1"));
   EXPECT_EQ(KbCounter(r.Screen()), Field("KB    FLAGGED : 0 K"));
 }
 
 // Space on an entry whose attribute byte is exactly 0x10 changes nothing but
 // draws the counters again.
-TEST_F(FlagListTest, DirectoriesAndTheRootEntryAreNotFlagged) {
+TEST_F(ToggleFlagTest, DirectoriesAndTheRootEntryAreNotFlagged) {
   tree.MakeDir("c/SUB/DEEP");
   tree.MakeFile("c/SUB/file", "x");
-  KeyHandlerRig& r = Start("SUB");
+  BrowserRig& r = Start("SUB");
   const CellImage listing = r.Screen();
 
   for (const char* name : {"C:\\", ".", "..", "DEEP"}) {
     SCOPED_TRACE(name);
     ASSERT_TRUE(r.CursorOn(name));
-    ASSERT_EQ(r.b.Table.Attrs[r.b.CursorEntry()], 0x10);
+    ASSERT_EQ(r.b.Table.At(r.b.CursorEntry()).Attr, 0x10);
     r.con.GotoCell(41, 24);
     r.con.PutText("stale counters");
     r.con.GotoCell(41, 25);
     r.con.PutText("stale counters");
     ToggleFlag(r.b);
-    EXPECT_EQ(session().FlagCount, 0);
-    EXPECT_EQ(session().FlagBytes, 0);
-    EXPECT_EQ(r.b.Table.Marks[r.b.CursorEntry()], 0);
+    EXPECT_EQ(flags().Count(), 0);
+    EXPECT_EQ(flags().Bytes(), 0);
+    EXPECT_FALSE(r.b.Table.At(r.b.CursorEntry()).Marked);
     EXPECT_FALSE(r.b.Redraw || r.b.Rescan);
     EXPECT_EQ(r.Screen(), listing);
     EXPECT_TRUE(r.keys.sleeps.empty());
@@ -118,72 +124,72 @@ TEST_F(FlagListTest, DirectoriesAndTheRootEntryAreNotFlagged) {
 }
 
 // 0x10 with further bits is a file everywhere: its path and size are taken.
-TEST_F(FlagListTest, DirectoriesWithFurtherAttributeBitsAreFlaggedLikeFiles) {
+TEST_F(ToggleFlagTest, DirectoriesWithFurtherAttributeBitsAreFlaggedLikeFiles) {
   tree.MakeDir("c/SUB/.hid");
   tree.MakeDir("c/SUB/RO");
   tree.MakeDir("c/SUB/ARC");
-  KeyHandlerRig& r = Start("SUB");
-  ASSERT_EQ(r.b.Table.Attrs[r.Entry(".hid")], 0x12);  // as the host lists it
+  BrowserRig& r = Start("SUB");
+  ASSERT_EQ(r.b.Table.At(r.Entry(".hid")).Attr, 0x12);  // as the host lists it
   // Bits the host does not give a directory, set in the table.
-  r.b.Table.Attrs[r.Entry("RO")] = 0x11;
-  r.b.Table.Attrs[r.Entry("ARC")] = 0x30;
-  r.b.Table.Sizes[r.Entry("RO")] = 5000;
-  r.b.Table.Sizes[r.Entry("ARC")] = 70000;
-  const std::int64_t hidden_size = r.b.Table.Sizes[r.Entry(".hid")];
+  r.b.Table.At(r.Entry("RO")).Attr = 0x11;
+  r.b.Table.At(r.Entry("ARC")).Attr = 0x30;
+  r.b.Table.At(r.Entry("RO")).Size = 5000;
+  r.b.Table.At(r.Entry("ARC")).Size = 70000;
+  const std::int64_t hidden_size = r.b.Table.At(r.Entry(".hid")).Size;
 
   for (const char* name : {".hid", "RO", "ARC"}) Space(name);
-  ASSERT_EQ(session().FlagCount, 3);
-  EXPECT_EQ(session().FlagList[0], "C:\\SUB\\" + Listed(".hid"));
-  EXPECT_EQ(session().FlagList[1], "C:\\SUB\\" + Listed("RO"));
-  EXPECT_EQ(session().FlagList[2], "C:\\SUB\\" + Listed("ARC"));
-  EXPECT_EQ(session().FlagBytes, hidden_size + 75000);
-  for (const char* name : {".hid", "RO", "ARC"}) EXPECT_EQ(r.b.Table.Marks[r.Entry(name)], 1) << name;
+  ASSERT_EQ(flags().Count(), 3);
+  EXPECT_EQ(flags().Paths()[0], "C:\\SUB\\" + Listed(".hid"));
+  EXPECT_EQ(flags().Paths()[1], "C:\\SUB\\" + Listed("RO"));
+  EXPECT_EQ(flags().Paths()[2], "C:\\SUB\\" + Listed("ARC"));
+  EXPECT_EQ(flags().Bytes(), hidden_size + 75000);
+  for (const char* name : {".hid", "RO", "ARC"}) EXPECT_TRUE(r.b.Table.At(r.Entry(name)).Marked) << name;
 }
 
 // Flagging adds the size the table holds then, unflagging subtracts the size the
 // table holds then; the total is never recomputed from the list.
-TEST_F(FlagListTest, ByteTotalIsARunningTotal) {
+TEST_F(ToggleFlagTest, ByteTotalIsARunningTotal) {
   const std::string x = tree.MakeFile("c/X", std::string(100, 'x'));
   tree.MakeFile("c/Y", std::string(50, 'y'));
   tree.MakeFile("c/Z", std::string(7, 'z'));
-  KeyHandlerRig& r = Start();
+  BrowserRig& r = Start();
 
   Space("X");
   Space("Y");
   Space("Z");
   Space("Z");
-  EXPECT_EQ(session().FlagBytes, 150);
-  EXPECT_EQ(session().FlagCount, 2);
+  EXPECT_EQ(flags().Bytes(), 150);
+  EXPECT_EQ(flags().Count(), 2);
 
   tree.MakeFile("c/X", std::string(3000, 'x'));
   r.Rescan();
-  ASSERT_EQ(r.b.Table.Marks[r.Entry("X")], 1);
+  ASSERT_TRUE(r.b.Table.At(r.Entry("X")).Marked);
   Space("X");
-  EXPECT_EQ(session().FlagCount, 1);
-  EXPECT_EQ(session().FlagList[0], "C:\\" + Listed("Y"));
-  EXPECT_EQ(session().FlagBytes, 150 - 3000);
+  EXPECT_EQ(flags().Count(), 1);
+  EXPECT_EQ(flags().Paths()[0], "C:\\" + Listed("Y"));
+  EXPECT_EQ(flags().Bytes(), 150 - 3000);
   // Kilobytes truncate toward zero: -2850 div 1024 is -2.
   EXPECT_EQ(KbCounter(r.Screen()), Field("KB    FLAGGED : -2 K"));
 }
 
-TEST_F(FlagListTest, ByteTotalGoesPastTwoGigabytes) {
+TEST_F(ToggleFlagTest, ByteTotalGoesPastTwoGigabytes) {
   constexpr std::int64_t kGiB = std::int64_t{1} << 30;
   tree.MakeSparseFile("c/BIG2.ISO", 2 * kGiB);
   tree.MakeSparseFile("c/BIG3.ISO", 3 * kGiB);
-  KeyHandlerRig& r = Start();
+  BrowserRig& r = Start();
   r.p.session.Mode = ModeUpload;
 
   Space("BIG2.ISO");
   Space("BIG3.ISO");
-  EXPECT_EQ(session().FlagBytes, 5 * kGiB);
+  EXPECT_EQ(flags().Bytes(), 5 * kGiB);
   EXPECT_EQ(KbCounter(r.Screen()), Field("KB    FLAGGED : 5242880 K"));
-  EXPECT_EQ(BrowserResultLines(session()).back(), "5368709120");
+  EXPECT_EQ(BrowserResultLines(r.p.session).back(), "5368709120");
   Space("BIG3.ISO");
-  EXPECT_EQ(session().FlagBytes, 2 * kGiB);
+  EXPECT_EQ(flags().Bytes(), 2 * kGiB);
   EXPECT_EQ(KbCounter(r.Screen()), Field("KB    FLAGGED : 2097152 K"));
 }
 
-class FlagLimitTest : public FlagListTest {
+class FlagLimitTest : public ToggleFlagTest {
  protected:
   // F01 to F41 of 1 to 41 bytes and a directory DIR at the root.
   FlagLimitTest() {
@@ -205,13 +211,13 @@ class FlagLimitTest : public FlagListTest {
 };
 
 TEST_F(FlagLimitTest, FortiethFileIsStillFlagged) {
-  KeyHandlerRig& r = Start();
+  BrowserRig& r = Start();
   FlagFirst(39);
-  ASSERT_EQ(session().FlagCount, 39);
+  ASSERT_EQ(flags().Count(), 39);
   Space("F40");
-  EXPECT_EQ(session().FlagCount, 40);
-  EXPECT_EQ(session().FlagList[39], "C:\\" + Listed("F40"));
-  EXPECT_EQ(session().FlagBytes, 40 * 41 / 2);
+  EXPECT_EQ(flags().Count(), 40);
+  EXPECT_EQ(flags().Paths()[39], "C:\\" + Listed("F40"));
+  EXPECT_EQ(flags().Bytes(), 40 * 41 / 2);
   EXPECT_FALSE(r.b.Redraw || r.b.Rescan);
   EXPECT_TRUE(r.keys.sleeps.empty());
   EXPECT_EQ(FilesCounter(r.Screen()), Field("FiLES FLAGGED : 40"));
@@ -220,10 +226,10 @@ TEST_F(FlagLimitTest, FortiethFileIsStillFlagged) {
 // With 40 flagged the limit test comes first: every entry gets the message, a
 // flagged file (which thus cannot be unflagged) and a directory included.
 TEST_F(FlagLimitTest, WithFortyFlaggedEverySpaceShowsTheLimitMessage) {
-  KeyHandlerRig& r = Start();
+  BrowserRig& r = Start();
   FlagFirst(40);
-  const Session full = session();
-  const std::vector<std::uint8_t> marks = r.b.Table.Marks;
+  const FlagList full = flags();
+  const std::vector<bool> marks = Marks(r.b.Table);
   const std::string message = "MAXiMUM NUMBER 0F FLAGGED FiLES iS 40 !";
 
   for (const char* name : {"F41", "F01", "F40", "DIR", "C:\\"}) {
@@ -231,10 +237,10 @@ TEST_F(FlagLimitTest, WithFortyFlaggedEverySpaceShowsTheLimitMessage) {
     r.b.Redraw = r.b.Rescan = false;
     r.keys.sleeps.clear();
     Space(name);
-    EXPECT_EQ(session().FlagList, full.FlagList);
-    EXPECT_EQ(session().FlagCount, 40);
-    EXPECT_EQ(session().FlagBytes, full.FlagBytes);
-    EXPECT_EQ(r.b.Table.Marks, marks);
+    EXPECT_EQ(flags().Paths(), full.Paths());
+    EXPECT_EQ(flags().Count(), 40);
+    EXPECT_EQ(flags().Bytes(), full.Bytes());
+    EXPECT_EQ(Marks(r.b.Table), marks);
     EXPECT_TRUE(r.b.Redraw);
     EXPECT_TRUE(r.b.Rescan);
     EXPECT_EQ(r.keys.sleeps, std::vector<unsigned>{2000});
@@ -262,7 +268,7 @@ TEST_F(FlagLimitTest, WithFortyFlaggedEverySpaceShowsTheLimitMessage) {
 // After the message the whole screen is built again and the cursor is back on
 // the top-left cell: the screen reads as when the browser came up.
 TEST_F(FlagLimitTest, LimitMessageStartsANewPassAtTheTopLeft) {
-  KeyHandlerRig& r = Start();
+  BrowserRig& r = Start();
   FlagFirst(40);
   r.keys.Keys("PPP ");  // Space on F02, three cells down
   r.keys.Key(kEscKey);
@@ -274,7 +280,7 @@ TEST_F(FlagLimitTest, LimitMessageStartsANewPassAtTheTopLeft) {
   EXPECT_EQ(Visible(r.term.at_key[4]), Visible(r.term.at_key[0]));
   EXPECT_EQ(r.b.Row, 0);
   EXPECT_EQ(r.b.Col, 0);
-  EXPECT_EQ(session().FlagCount, 40);
+  EXPECT_EQ(flags().Count(), 40);
 }
 
 // Marks are computed from the list at every scan: a file flagged in GAMES shows
@@ -285,7 +291,7 @@ TEST(FlagMarks, FollowTheListAcrossDirectoriesAndDrives) {
   tree.MakeFile("c/GAMES/FROG.ZIP", "frog");
   tree.MakeFile("c/FROG.ZIP", "other frog");
   tree.MakeFile("d/elsewhere", "d");
-  KeyHandlerRig r(OptionsWithDrives({{'C', tree.Path("c")}, {'D', tree.Path("d")}},
+  BrowserRig r(OptionsWithDrives({{'C', tree.Path("c")}, {'D', tree.Path("d")}},
                                     tree.Path("c/GAMES")));
   // GAMES lists the root entry, ".", ".." and FROG.ZIP.
   r.keys.Keys("PPP H\r");  // flag FROG.ZIP, then ".."           keys 0-5
@@ -304,9 +310,9 @@ TEST(FlagMarks, FollowTheListAcrossDirectoriesAndDrives) {
   const CellImage& games = r.term.at_key[17];
   ASSERT_EQ(RowBytes(games, 8, 3, 15), Listed("FROG.ZIP"));
   EXPECT_EQ(games.Attr(3, 8), 0x82);  // blinking green
-  EXPECT_EQ(r.b.Table.Marks[4], 1);
-  EXPECT_EQ(r.p.session.FlagCount, 1);
-  EXPECT_EQ(r.p.session.FlagList[0], "C:\\GAMES\\" + Listed("FROG.ZIP"));
+  EXPECT_TRUE(r.b.Table.At(4).Marked);
+  EXPECT_EQ(r.p.session.Flags.Count(), 1);
+  EXPECT_EQ(r.p.session.Flags.Paths()[0], "C:\\GAMES\\" + Listed("FROG.ZIP"));
 }
 
 // A whole run in each browser mode: flag FROG.ZIP in C:\GAMES\NEW and then
@@ -323,7 +329,7 @@ TEST(FlagResults, ExchangeFileHoldsTheFlaggedPathsInEachMode) {
     tree.MakeFile("c/GAMES/NEW/FROG.ZIP", std::string(700, 'f'));
     tree.MakeFile("c/READ.ME", std::string(250, 'r'));
     const std::string exchange = tree.MakeFile("exchange.txt", "view\r\nold results\r\n");
-    KeyHandlerRig r(OptionsWithDrives({{'C', tree.Path("c")}}, tree.Path("c")));
+    BrowserRig r(OptionsWithDrives({{'C', tree.Path("c")}}, tree.Path("c")));
     r.host.ScriptTimes({{0, 0, 0, 0}, {0, 0, 1, 0}, {0, 0, 1, 0}, {0, 0, 2, 0}});
     r.keys.Keys("P\r");    // GAMES
     r.keys.Keys("PPP\r");  // NEW
