@@ -41,11 +41,20 @@ bool IsFlagged(const Session& session, const std::string& path) {
   return false;
 }
 
+// Changes into the directory shown once more: this is how a directory that
+// vanished (or became unreadable) since the last pass is noticed. The result is
+// not checked here: the failure stays pending (the texts that follow are
+// silenced, the listing finds nothing) and the next pass's ReadCurrentDir stops
+// with the disk error.
+void NoticeVanishedDir(Browser& b) {
+  b.host.ChangeDir(std::string(1, b.Drive) + ":\\" + b.CurDir);
+}
+
 }  // namespace
 
 void ScanDirectory(Browser& b) {
   DirTable& t = b.Table;
-  b.host.ChangeDir(std::string(1, b.Drive) + ":\\" + b.CurDir);
+  NoticeVanishedDir(b);
   t.Clear();
   t.Names[1] = RootEntryName(b.Drive);
   t.Attrs[1] = kAttrDirectory;
