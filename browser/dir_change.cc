@@ -113,7 +113,7 @@ void EraseBox(Console& con, int x, char letter) {
 }
 
 // Moves the box with Left and Right until Enter or Esc; returns the drive index.
-int SelectDrive(Browser& b, int left) {
+int MoveBoxUntilChosen(Browser& b, int left) {
   int selection = 0;
   for (;;) {
     const int x = left + 3 * selection - kBoxReach;
@@ -136,7 +136,7 @@ void DriveSelect(Browser& b) {
   ClearWorkArea(b);
   const int left = DriveRowLeftEdge(b.MaxDrive);
   DrawDriveLetters(b, left);
-  const int selection = SelectDrive(b, left);
+  const int selection = MoveBoxUntilChosen(b, left);
   if (b.Key == kEnterKey) {
     b.Drive = static_cast<char>('A' + selection);
     b.host.ChangeDir(DriveRoot(b.Drive));

@@ -40,13 +40,26 @@ void ReadCurrentDir(Browser& b) {
   b.CurDir = b.CurDir.substr(3);
 }
 
-// Each entry is filled in the description's order (name, size, mark,
-// attribute) and then appended, which counts EntryEnd up; the end of the table
-// is the end of the listing, so no end marker follows.
+namespace {
+
+// Changes into the directory shown once more: this is how a directory that
+// vanished (or became unreadable) since the last pass is noticed. The result is
+// not checked here: the failure stays pending (the texts that follow are
+// silenced, the listing finds nothing) and the next pass's ReadCurrentDir stops
+// with the disk error.
+void NoticeVanishedDir(Browser& b) {
+  b.host.ChangeDir(std::string(1, b.Drive) + ":\\" + b.CurDir);
+}
+
+}  // namespace
+
+// Each entry is filled (name, size, mark, attribute) and then appended, which
+// counts EntryEnd up; the end of the table is the end of the listing, so no end
+// marker follows.
 void ScanDirectory(Browser& b) {
   DirTable& t = b.Table;
   const FlagList& flags = b.session.Flags;
-  b.host.ChangeDir(std::string(1, b.Drive) + ":\\" + b.CurDir);
+  NoticeVanishedDir(b);
   t.Clear();
   t.Append({.Name = RootEntryName(b.Drive), .Attr = kAttrDirectory});
   ScanEntry entry;

@@ -57,17 +57,17 @@ std::string ShellWord(std::string_view name) {
   return quoted + "'";
 }
 
-std::string ViewerTail(std::string_view viewer_command, std::string_view listed_name) {
+std::string ViewerCommandLine(std::string_view viewer_command, std::string_view listed_name) {
   const std::size_t end = listed_name.find_last_not_of(' ');
   const std::string_view name = listed_name.substr(0, end == std::string_view::npos ? 0 : end + 1);
   const std::string_view pad = listed_name.substr(name.size());
-  return "/C " + std::string(viewer_command) + " " + ShellWord(name) + std::string(pad);
+  return std::string(viewer_command) + " " + ShellWord(name) + std::string(pad);
 }
 
 namespace {
 
-// No command, or only blanks: the tail would make the entry's name the command
-// itself, so nothing runs.
+// No command, or only blanks: the command line would make the entry's name the
+// command itself, so nothing runs.
 bool RunsNothing(std::string_view viewer_command) {
   return viewer_command.find_first_not_of(" \t") == std::string_view::npos;
 }
@@ -78,9 +78,7 @@ void ViewEntry(Browser& b) {
   if (RunsNothing(b.session.ViewerCommand)) return;
   b.con.SaveScreen(b.ViewerSaveArea);
   b.con.HandOverTerminal();  // the child gets the terminal in its normal mode
-  const std::string tail =
-      ViewerTail(b.session.ViewerCommand, b.Table.At(b.CursorEntry()).Name);
-  b.host.RunViaShell(tail);
+  b.host.RunCommand(ViewerCommandLine(b.session.ViewerCommand, b.Table.At(b.CursorEntry()).Name));
   b.con.TakeBackTerminal();
   b.con.RestoreScreen(b.ViewerSaveArea);
   b.Redraw = true;

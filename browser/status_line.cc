@@ -7,13 +7,21 @@ namespace filedesk {
 
 namespace {
 
-// Clock reads until the seconds field differs from the one noted first.
-std::int32_t CountingPass(Host& host) {
+// One read of the counting pass: one idle quantum on the console first, so
+// that a read costs what an idle key poll costs and the count is the number of
+// idle polls in one second, whatever the clock itself costs.
+std::uint16_t PacedSecond(Browser& b) {
+  b.con.WaitQuantum();
+  return b.host.ClockNow().second;
+}
+
+// Paced clock reads until the seconds field differs from the one noted first.
+std::int32_t CountingPass(Browser& b) {
   std::int32_t count = 0;
-  const std::uint16_t noted = host.ClockNow().second;
+  const std::uint16_t noted = PacedSecond(b);
   std::uint16_t second = noted;
   while (second == noted) {
-    second = host.ClockNow().second;
+    second = PacedSecond(b);
     ++count;
   }
   return count;
@@ -24,9 +32,9 @@ std::int32_t CountingPass(Host& host) {
 void CalibrateSpeed(Browser& b) {
   b.con.ClearScreen();
   b.con.PutText("CALCULATiNG ACTUAL SPEED...");
-  b.Threshold = CountingPass(b.host);
+  b.Threshold = CountingPass(b);
   b.con.PutText("..");
-  b.Threshold = CountingPass(b.host);
+  b.Threshold = CountingPass(b);
   b.con.PutText("..");
   // Signed 32-bit arithmetic that wraps instead of overflowing.
   b.Threshold = static_cast<std::int32_t>(static_cast<std::uint32_t>(b.Threshold) * 3u);

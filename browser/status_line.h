@@ -9,8 +9,8 @@
 
 namespace filedesk {
 
-// Counts clock reads over one second, twice, and sets Threshold to three times
-// the second count.
+// Counts clock reads over one second, twice, each read one idle quantum after
+// the last, and sets Threshold to three times the second count.
 void CalibrateSpeed(Browser& b);
 // One idle poll: every (Threshold + 1)-th call changes the line.
 void StatusTick(Browser& b);

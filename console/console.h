@@ -9,7 +9,6 @@
 #include <string_view>
 
 #include "console/cell_image.h"
-#include "console/idle_wait.h"
 #include "console/terminal.h"
 
 namespace filedesk {
@@ -22,7 +21,7 @@ inline constexpr std::uint8_t kStartAttr = 0x07;
 // signal) has been shown: the run unwinds to its end with exit code 255.
 struct ConsoleBreak {};
 
-class Console final : public IdleWait {
+class Console final {
  public:
   // Text output is skipped whenever text_silenced says so: while a disk
   // failure is pending.
@@ -49,7 +48,9 @@ class Console final : public IdleWait {
 
   // Brings the view up to date with the image.
   void Flush();
-  void WaitQuantum() override;
+  // Brings the view up to date and waits one idle quantum: what an idle key
+  // poll costs, for a loop that must keep the pace of one.
+  void WaitQuantum();
 
   const CellImage& Image() const { return image_; }
   int CursorCol() const { return col_; }

@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
   CursesTerminal terminal(signals);
   IoError io_error;
   Console con(terminal, [&io_error] { return io_error.Pending(); });
-  HostOptions options{DriveMap::FromEnvironment(), WorkingDirectory(), &con,
+  HostOptions options{DriveMap::FromEnvironment(), WorkingDirectory(),
                       [&signals] { return signals.TerminateRequested(); }};
   LinuxHost host(std::move(options), io_error);
   Program program{con, host, {}};

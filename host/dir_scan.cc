@@ -35,7 +35,7 @@ std::string FoldedKey(std::string_view host_name) {
 // Attributes and size from what the host says of the name inside dir_fd.
 // Whatever cannot be looked at (a broken link, an entry gone meanwhile) is a
 // system entry, which the browser's mask leaves out.
-void Describe(int dir_fd, const char* name, Listed& listed) {
+void FillAttrsAndSize(int dir_fd, const char* name, Listed& listed) {
   ScanEntry& entry = listed.entry;
   struct stat st;
   if (fstatat(dir_fd, name, &st, 0) != 0) {
@@ -76,7 +76,7 @@ bool ReadEntries(const std::string& host_dir, std::vector<Listed>& listed) {
     Listed& item = listed.emplace_back();
     item.entry.name = std::move(*shown);
     item.key = FoldedKey(name);
-    Describe(fd, de->d_name, item);
+    FillAttrsAndSize(fd, de->d_name, item);
   }
 }
 

@@ -114,7 +114,7 @@ std::string DrivePaths::HostPath(int drive, const Walk& walk) const {
   return path;
 }
 
-std::string DrivePaths::Shown() const {
+std::string DrivePaths::ShownDir() const {
   std::string shown{static_cast<char>('A' + current_), ':', '\\'};
   const Walk& walk = walked_[current_];
   for (std::size_t i = 0; i < walk.size(); ++i) {

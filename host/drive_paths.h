@@ -36,7 +36,7 @@ class DrivePaths {
   std::string HostDir() const { return HostPath(current_, walked_[current_]); }
 
   // "C:\" at a root, "C:\GAMES\NEW" below it, in code page 437.
-  std::string Shown() const;
+  std::string ShownDir() const;
 
   // Selects a drive and changes its directory, by a code page 437 path.
   IoResult Change(std::string_view path);

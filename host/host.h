@@ -72,8 +72,9 @@ class Host {
   virtual void ChangeDir(std::string_view path) = 0;
 
   virtual std::string EnvValue(std::string_view name) = 0;
-  // Runs the command interpreter with tail ("/C " and a command) and waits for it.
-  virtual void RunViaShell(std::string_view tail) = 0;
+  // Runs the command interpreter (COMSPEC, or /bin/sh) with "-c command" in the
+  // directory the browser shows, and waits for it.
+  virtual void RunCommand(std::string_view command) = 0;
 
   // An empty name means standard input, or standard output.
   virtual TextFile OpenText(std::string_view name) = 0;

@@ -79,10 +79,7 @@ LinuxHost::LinuxHost(HostOptions options, IoError& io_error)
 
 LinuxHost::~LinuxHost() = default;
 
-// The idle quantum first, so that a clock read costs what an idle key poll
-// costs and the status line keeps its pace.
 TimeOfDay LinuxHost::ClockNow() {
-  if (state_->options.idle != nullptr) state_->options.idle->WaitQuantum();
   timespec now;
   clock_gettime(CLOCK_REALTIME, &now);
   tm local;
@@ -110,7 +107,7 @@ int LinuxHost::ScanFirst(std::string_view pattern, std::uint8_t mask, ScanEntry&
 
 int LinuxHost::ScanNext(ScanEntry& entry) { return state_->scan.Next(entry); }
 
-std::string LinuxHost::GetCurrentDir() { return state_->drives.Shown(); }
+std::string LinuxHost::GetCurrentDir() { return state_->drives.ShownDir(); }
 
 void LinuxHost::ChangeDir(std::string_view path) {
   if (IoResult failure = state_->drives.Change(path)) state_->Fail(std::move(*failure));
@@ -121,10 +118,10 @@ std::string LinuxHost::EnvValue(std::string_view name) {
   return value != nullptr ? value : "";
 }
 
-void LinuxHost::RunViaShell(std::string_view tail) {
+void LinuxHost::RunCommand(std::string_view command) {
   std::string interpreter = EnvValue("COMSPEC");
   if (interpreter.empty()) interpreter = "/bin/sh";
-  RunShellChild(interpreter, Cp437NameToUtf8(CommandOfTail(tail)), CurrentHostDir(),
+  RunShellChild(interpreter, Cp437NameToUtf8(command), CurrentHostDir(),
                 state_->options.terminate_requested);
 }
 

@@ -9,7 +9,6 @@
 
 #include "host/drive_map.h"
 #include "host/host.h"
-#include "console/idle_wait.h"
 #include "host/io_error.h"
 
 namespace filedesk {
@@ -18,9 +17,6 @@ struct HostOptions {
   DriveMap drives;
   // The host working directory at start: it picks the start drive and directory.
   std::string start_dir;
-  // ClockNow waits one idle quantum here first, so a clock read costs what an
-  // idle key poll costs. None: no wait.
-  IdleWait* idle = nullptr;
   // True once a terminating signal has arrived; a running viewer is then asked
   // to end.
   std::function<bool()> terminate_requested;
@@ -39,7 +35,7 @@ class LinuxHost : public Host {
   std::string GetCurrentDir() override;
   void ChangeDir(std::string_view path) override;
   std::string EnvValue(std::string_view name) override;
-  void RunViaShell(std::string_view tail) override;
+  void RunCommand(std::string_view command) override;
   TextFile OpenText(std::string_view name) override;
   TextFile CreateText(std::string_view name) override;
   std::string ReadTextLine(TextFile& file, int max) override;

@@ -40,7 +40,8 @@ constexpr int kChildSignals[] = {SIGINT,   SIGQUIT, SIGTERM, SIGHUP,
   _exit(127);
 }
 
-void WaitFor(pid_t child, const std::function<bool()>& terminate_requested) {
+// A stopped child is continued; a terminate request asks the child to end, once.
+void WaitUntilChildEnds(pid_t child, const std::function<bool()>& terminate_requested) {
   bool asked_to_end = false;
   for (;;) {
     // Checked before every wait, not only after EINTR: the signal may have come
@@ -64,12 +65,6 @@ void WaitFor(pid_t child, const std::function<bool()>& terminate_requested) {
 
 }  // namespace
 
-std::string_view CommandOfTail(std::string_view tail) {
-  if (tail.size() < 2 || tail[0] != '/' || (tail[1] != 'C' && tail[1] != 'c')) return tail;
-  if (tail.size() == 2) return {};
-  return tail[2] == ' ' ? tail.substr(3) : tail;
-}
-
 void RunShellChild(const std::string& interpreter, const std::string& command,
                    const std::string& dir, const std::function<bool()>& terminate_requested) {
   std::string arg0 = interpreter, arg1 = "-c", arg2 = command;
@@ -90,7 +85,7 @@ void RunShellChild(const std::string& interpreter, const std::string& command,
   const pid_t child = fork();
   if (child == 0) BecomeChild(dir, argv, old_mask);
   sigprocmask(SIG_SETMASK, &old_mask, nullptr);
-  if (child > 0) WaitFor(child, terminate_requested);
+  if (child > 0) WaitUntilChildEnds(child, terminate_requested);
 
   sigaction(SIGINT, &old_int, nullptr);
   sigaction(SIGQUIT, &old_quit, nullptr);

@@ -3,13 +3,8 @@
 
 #include <functional>
 #include <string>
-#include <string_view>
 
 namespace filedesk {
-
-// The command a command interpreter tail carries: what follows "/C " (or
-// "/c "), or the whole tail when it has no such prefix.
-std::string_view CommandOfTail(std::string_view tail);
 
 // Runs "interpreter -c command" in host directory dir with the controlling
 // terminal as its standard input, output and error, and waits until it ends.

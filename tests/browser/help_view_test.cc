@@ -1,5 +1,5 @@
 // The help screen and viewing the entry under the cursor: the help text row by
-// row, the keys it takes, the command tail the viewer gets and what the shell
+// row, the keys it takes, the command line the viewer gets and what the shell
 // makes of it, the screen kept across the viewer, and the redraw that follows.
 #include "browser/help_view.h"
 
@@ -170,19 +170,19 @@ class ViewTest : public ::testing::Test, protected BrowserTree {
 
 // Any entry is taken, with its pad blanks after it; a plain name goes in as it
 // is.
-TEST_F(ViewTest, TailIsTheViewerCommandAndThePaddedName) {
+TEST_F(ViewTest, CommandIsTheViewerCommandAndThePaddedName) {
   struct Case {
     const char* start;
     const char* command;
     const char* name;
-    std::string tail;
+    std::string run;
   };
   const Case cases[] = {
-      {"", "view", "FILE.TXT", "/C view FILE.TXT     "},
-      {"", "view", "DIR", "/C view DIR          "},
-      {"DIR", "view", ".", "/C view .            "},
-      {"DIR", "view", "..", "/C view ..           "},
-      {"", "list -p", "other.txt", "/C list -p other.txt    "},
+      {"", "view", "FILE.TXT", "view FILE.TXT     "},
+      {"", "view", "DIR", "view DIR          "},
+      {"DIR", "view", ".", "view .            "},
+      {"DIR", "view", "..", "view ..           "},
+      {"", "list -p", "other.txt", "list -p other.txt    "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -190,13 +190,13 @@ TEST_F(ViewTest, TailIsTheViewerCommandAndThePaddedName) {
     r.p.session.ViewerCommand = c.command;
     ASSERT_TRUE(r.CursorOn(c.name));
     ViewEntry(r.b);
-    ASSERT_EQ(r.host.shell_tails.size(), 1u);
-    EXPECT_EQ(r.host.shell_tails[0], c.tail);
+    ASSERT_EQ(r.host.commands.size(), 1u);
+    EXPECT_EQ(r.host.commands[0], c.run);
   }
 }
 
-// With no viewer command the tail would make the entry's name the command
-// itself: nothing runs, and the screen is not touched.
+// With no viewer command the command line would make the entry's name the
+// command itself: nothing runs, and the screen is not touched.
 TEST_F(ViewTest, EmptyOrBlankViewerCommandRunsNothing) {
   for (const char* command : {"", " ", " \t "}) {
     SCOPED_TRACE(::testing::PrintToString(command));
@@ -205,7 +205,7 @@ TEST_F(ViewTest, EmptyOrBlankViewerCommandRunsNothing) {
     ASSERT_TRUE(r.CursorOn("FILE.TXT"));
     const CellImage before = r.Screen();
     ViewEntry(r.b);
-    EXPECT_TRUE(r.host.shell_tails.empty());
+    EXPECT_TRUE(r.host.commands.empty());
     EXPECT_EQ(r.keys.hand_overs, 0);
     EXPECT_EQ(r.Screen(), before);
     EXPECT_FALSE(r.b.Redraw);
@@ -261,15 +261,15 @@ TEST_F(ViewTest, ShellGetsTheNameAsOneWord) {
     r.b.Table.At(2).Name = Listed(c.listed);
     r.b.Table.At(2).Attr = 0x20;
     r.CursorOnEntry(2);
-    r.host.shell_tails.clear();
+    r.host.commands.clear();
     ViewEntry(r.b);
     EXPECT_EQ(Contents(record), c.argument + "\n");
-    ASSERT_EQ(r.host.shell_tails.size(), 1u);
-    const std::string& tail = r.host.shell_tails[0];
+    ASSERT_EQ(r.host.commands.size(), 1u);
+    const std::string& run = r.host.commands[0];
     const std::string pad = Listed(c.listed).substr(c.listed.size());
-    EXPECT_EQ(tail.substr(0, r.p.session.ViewerCommand.size() + 4),
-              "/C " + r.p.session.ViewerCommand + " ");
-    EXPECT_EQ(tail.substr(tail.size() - pad.size()), pad);
+    EXPECT_EQ(run.substr(0, r.p.session.ViewerCommand.size() + 1),
+              r.p.session.ViewerCommand + " ");
+    EXPECT_EQ(run.substr(run.size() - pad.size()), pad);
     EXPECT_EQ(Listing(tree.Path("c")), before);
   }
 }
@@ -331,8 +331,8 @@ TEST_F(ViewTest, ViewerRunsForVAndItsKeysAndTheListingWaitsForARescan) {
     r.keys.Key(kEscKey);
     BrowseLoop(r.b);
     ASSERT_TRUE(r.keys.ScriptDone());
-    ASSERT_EQ(r.host.shell_tails.size(), 1u);
-    EXPECT_EQ(r.host.shell_tails[0], "/C view FILE.TXT     ");
+    ASSERT_EQ(r.host.commands.size(), 1u);
+    EXPECT_EQ(r.host.commands[0], "view FILE.TXT     ");
     const auto& shown = r.term.at_key;
     EXPECT_EQ(shown.back(), shown[2]);  // the same screen, cursor bar on FILE.TXT
     EXPECT_EQ(r.Entry("made.txt"), 0);

@@ -1,6 +1,7 @@
 // The status line in row 1: its pace in idle polls, its texts and colours, how
 // it carries on across the browser's passes; and the speed calibration that
 // sets its pace, on a scripted clock.
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -160,6 +161,25 @@ TEST_F(CalibrationTest, SecondPassingFromFiftyNineToZeroEndsAPass) {
   CalibrateSpeed(fx.b);
   EXPECT_EQ(fx.b.Threshold, 6);
   EXPECT_TRUE(fx.host.times.empty());
+}
+
+// Each clock read comes one idle quantum after the last, as each idle key poll
+// does, so the count is of idle polls in one second. The quantum comes first:
+// the script that runs out on the second read has seen two quanta, and the
+// text was shown before the first.
+TEST_F(CalibrationTest, EveryClockReadWaitsOneQuantumFirst) {
+  fx.host.ScriptTimes({At(1), At(2), At(2), At(2), At(3)});
+  CalibrateSpeed(fx.b);
+  EXPECT_TRUE(fx.host.times.empty());
+  EXPECT_EQ(fx.keys.quanta, 5);
+  EXPECT_EQ(fx.b.Threshold, 6);
+
+  TempTree other;
+  BrowserRig short_clock(OptionsWithDrives({{'C', other.Root()}}));
+  short_clock.host.ScriptTimes({At(1)});
+  EXPECT_THROW(CalibrateSpeed(short_clock.b), std::runtime_error);
+  EXPECT_EQ(short_clock.keys.quanta, 2);
+  EXPECT_EQ(RowBytes(short_clock.keys.shown, 1), Padded("CALCULATiNG ACTUAL SPEED..."));
 }
 
 // The texts on the cleared screen in the attribute the console starts with.

@@ -238,7 +238,7 @@ TEST(StartUp, DiskErrorDuringABrowseKeepsTheOldExchangeFile) {
 
   const ProgramExit exit = RunProgram(f.p, {"D", ex});
 
-  EXPECT_EQ(f.host.shell_tails, std::vector<std::string>{"/C rmdir GONE; : FILE.TXT     "});
+  EXPECT_EQ(f.host.commands, std::vector<std::string>{"rmdir GONE; : FILE.TXT     "});
   EXPECT_EQ(exit.code, 1);
   EXPECT_EQ(exit.farewell, kHaltFarewell);
   EXPECT_EQ(f.p.session.Flags.Count(), 1) << "the flag was set before the stop";

@@ -16,26 +16,16 @@ using testing::ScopedEnv;
 using testing::TempTree;
 using testing::TestHost;
 
-class CountingIdle : public IdleWait {
- public:
-  void WaitQuantum() override { ++waits; }
-  int waits = 0;
-};
-
 // Local time, in a zone 5:30 ahead of UTC so that UTC would show; the reading
 // lies between two readings of the system clock.
-TEST(ClockNow, WaitsOneQuantumAndGivesTheLocalTimeOfDay) {
+TEST(ClockNow, GivesTheLocalTimeOfDay) {
   ScopedEnv tz("TZ", "IST-5:30");
   tzset();
-  CountingIdle idle;
-  HostOptions options;
-  options.idle = &idle;
   IoError io;
-  LinuxHost host(std::move(options), io);
+  LinuxHost host(HostOptions{}, io);
   const time_t before = time(nullptr);
   const TimeOfDay now = host.ClockNow();
   const time_t after = time(nullptr);
-  EXPECT_EQ(idle.waits, 1);
   EXPECT_LT(now.hundredths, 100);
   bool matched = false;
   for (time_t t = before; t <= after; ++t) {
@@ -46,8 +36,6 @@ TEST(ClockNow, WaitsOneQuantumAndGivesTheLocalTimeOfDay) {
                now.second == expected.tm_sec;
   }
   EXPECT_TRUE(matched) << now.hour << ":" << now.minute << ":" << now.second;
-  host.ClockNow();
-  EXPECT_EQ(idle.waits, 2);
   tzset();
 }
 
@@ -71,14 +59,14 @@ TEST(TestHost, HandsOutScriptedTimesThenFailsLoudly) {
   EXPECT_THROW(host.ClockNow(), std::runtime_error);
 }
 
-TEST(TestHost, RecordsTailsAndRunsThemOnlyWhenAsked) {
+TEST(TestHost, RecordsCommandsAndRunsThemOnlyWhenAsked) {
   TempTree tree;
   IoError io;
   TestHost host(OptionsWithDrives({{'C', tree.Root()}}), io);
-  host.RunViaShell("/C echo one > one");
+  host.RunCommand("echo one > one");
   host.run_real_shell = true;
-  host.RunViaShell("/C echo two > two");
-  EXPECT_EQ(host.shell_tails, (std::vector<std::string>{"/C echo one > one", "/C echo two > two"}));
+  host.RunCommand("echo two > two");
+  EXPECT_EQ(host.commands, (std::vector<std::string>{"echo one > one", "echo two > two"}));
   EXPECT_NE(access(tree.Path("one").c_str(), F_OK), 0);
   EXPECT_EQ(access(tree.Path("two").c_str(), F_OK), 0);
 }

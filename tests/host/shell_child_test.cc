@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include "host/linux_host.h"
-#include "host/shell_child.h"
 #include "tests/support/child_process.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_tree.h"
@@ -26,20 +25,6 @@ using testing::OptionsWithDrives;
 using testing::RunInChild;
 using testing::ScopedEnv;
 using testing::TempTree;
-
-TEST(CommandOfTail, TakesWhatFollowsTheSwitch) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"/C view 'a b'  ", "view 'a b'  "},
-      {"/c view x", "view x"},
-      {"/C", ""},
-      {"/C ", ""},
-      {"view x", "view x"},
-      {"/Cview", "/Cview"},
-      {"/K view", "/K view"},
-      {"", ""},
-  };
-  for (const auto& [tail, command] : cases) EXPECT_EQ(CommandOfTail(tail), command) << tail;
-}
 
 class ShellTest : public ::testing::Test, protected LinuxHostTree {
  protected:
@@ -66,10 +51,10 @@ TEST_F(ShellTest, ComspecGetsTheCommandAndRunsInTheShownDirectory) {
                         "'\npwd -P >> '" + record + "'\n");
   tree.SetMode("comspec.sh", 0755);
   setenv("COMSPEC", script.c_str(), 1);
-  const std::string long_tail(300, 'L');
+  const std::string long_word(300, 'L');
   LinuxHost& h = StartInViewDir();
-  h.RunViaShell("/C view 'caf\x82 1.txt' --x " + long_tail);
-  EXPECT_EQ(Contents(record), "-c\nview 'caf\xC3\xA9 1.txt' --x " + long_tail + "\n" +
+  h.RunCommand("view 'caf\x82 1.txt' --x " + long_word);
+  EXPECT_EQ(Contents(record), "-c\nview 'caf\xC3\xA9 1.txt' --x " + long_word + "\n" +
                                   std::filesystem::canonical(tree.Path("c/view dir")).string() +
                                   "\n");
   EXPECT_EQ(io.code, 0);
@@ -79,11 +64,11 @@ TEST_F(ShellTest, ComspecGetsTheCommandAndRunsInTheShownDirectory) {
 TEST_F(ShellTest, BinShWithoutComspec) {
   tree.MakeSymlink("my shell", "/bin/sh");
   LinuxHost& h = StartInViewDir();
-  h.RunViaShell("/C echo \"$0\" > unset");
+  h.RunCommand("echo \"$0\" > unset");
   setenv("COMSPEC", "", 1);
-  h.RunViaShell("/c echo \"$0\" > empty");
+  h.RunCommand("echo \"$0\" > empty");
   setenv("COMSPEC", tree.Path("my shell").c_str(), 1);
-  h.RunViaShell("echo \"$0\" > set");
+  h.RunCommand("echo \"$0\" > set");
   EXPECT_EQ(Contents(InViewDir("unset")), "/bin/sh\n");
   EXPECT_EQ(Contents(InViewDir("empty")), "/bin/sh\n");
   EXPECT_EQ(Contents(InViewDir("set")), tree.Path("my shell") + "\n");
@@ -91,13 +76,13 @@ TEST_F(ShellTest, BinShWithoutComspec) {
 
 TEST_F(ShellTest, StoppedChildIsContinued) {
   LinuxHost& h = StartInViewDir();
-  h.RunViaShell("/C kill -STOP $$; echo resumed > resumed");
+  h.RunCommand("kill -STOP $$; echo resumed > resumed");
   EXPECT_EQ(Contents(InViewDir("resumed")), "resumed\n");
 }
 
 TEST_F(ShellTest, ChildKilledBySignalEndsTheWait) {
   LinuxHost& h = StartInViewDir();
-  h.RunViaShell("/C kill -KILL $$; echo survived > survived");
+  h.RunCommand("kill -KILL $$; echo survived > survived");
   EXPECT_FALSE(Exists(InViewDir("survived")));
   EXPECT_EQ(io.code, 0);
 }
@@ -106,7 +91,7 @@ TEST_F(ShellTest, TerminateRequestEndsTheChild) {
   HostOptions options = OptionsWithDrives({{'C', tree.Path("c")}});
   int asked = 0;
   options.terminate_requested = [&] { return ++asked > 0; };
-  Start(std::move(options)).RunViaShell("/C exec sleep 1000");
+  Start(std::move(options)).RunCommand("exec sleep 1000");
   EXPECT_GT(asked, 0);
 }
 
@@ -121,7 +106,7 @@ TEST_F(ShellTest, BreakSignalsAreIgnoredWhileWaiting) {
   sigaction(SIGINT, &counting, &old_int);
   sigaction(SIGQUIT, &counting, &old_quit);
   g_caught = 0;
-  StartInViewDir().RunViaShell("/C kill -INT $PPID; kill -QUIT $PPID; echo sent > sent");
+  StartInViewDir().RunCommand("kill -INT $PPID; kill -QUIT $PPID; echo sent > sent");
   EXPECT_EQ(Contents(InViewDir("sent")), "sent\n");
   EXPECT_EQ(g_caught, 0);
   sigaction(SIGINT, &old_int, &now);
@@ -147,7 +132,7 @@ TEST_F(ShellTest, ChildSignalsAreReset) {
     sigprocmask(SIG_BLOCK, &blocked, nullptr);
     IoError error;
     LinuxHost h(OptionsWithDrives({{'C', tree.Path("c")}}), error);
-    h.RunViaShell("/C exec grep -E '^Sig(Ign|Blk)' /proc/self/status > signals");
+    h.RunCommand("exec grep -E '^Sig(Ign|Blk)' /proc/self/status > signals");
     return Contents(tree.Path("c/signals"));
   });
   ASSERT_TRUE(report.Ok()) << report.output;
@@ -176,7 +161,7 @@ TEST_F(ShellTest, ChildRunsOnTheControllingTerminal) {
     close(tty);
     IoError error;
     LinuxHost h(OptionsWithDrives({{'C', tree.Path("c")}}), error);
-    h.RunViaShell("/C [ -t 0 ] && [ -t 1 ] && [ -t 2 ] && echo tty > result");
+    h.RunCommand("[ -t 0 ] && [ -t 1 ] && [ -t 2 ] && echo tty > result");
     return Contents(tree.Path("c/result"));
   });
   ASSERT_TRUE(report.Ok()) << report.output;
@@ -193,7 +178,7 @@ TEST_F(ShellTest, WithoutATerminalTheChildKeepsItsDescriptors) {
     close(fds[1]);
     IoError error;
     LinuxHost h(OptionsWithDrives({{'C', tree.Path("c")}}), error);
-    h.RunViaShell("/C echo inherited");
+    h.RunCommand("echo inherited");
     close(STDOUT_FILENO);
     char buf[64];
     const ssize_t n = read(fds[0], buf, sizeof buf);
@@ -208,7 +193,7 @@ TEST_F(ShellTest, WithoutATerminalTheChildKeepsItsDescriptors) {
 TEST_F(ShellTest, NothingRunsWhenTheShownDirectoryIsGone) {
   LinuxHost& h = StartInViewDir();
   rmdir(tree.Path("c/view dir").c_str());
-  h.RunViaShell("/C echo ran > '" + tree.Path("ran") + "'");
+  h.RunCommand("echo ran > '" + tree.Path("ran") + "'");
   EXPECT_FALSE(Exists(tree.Path("ran")));
   EXPECT_EQ(io.code, 0);
 }

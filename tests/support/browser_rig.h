@@ -79,11 +79,11 @@ class SnapshotTerminal final : public Terminal {
 class ViewerHost final : public TestHost {
  public:
   using TestHost::TestHost;
-  std::function<void(std::string_view tail)> viewer;
+  std::function<void(std::string_view command)> viewer;
 
-  void RunViaShell(std::string_view tail) override {
-    TestHost::RunViaShell(tail);
-    if (viewer) viewer(tail);
+  void RunCommand(std::string_view command) override {
+    TestHost::RunCommand(command);
+    if (viewer) viewer(command);
   }
 };
 

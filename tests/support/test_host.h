@@ -26,9 +26,9 @@ class TestHost : public LinuxHost {
   // std::runtime_error, so that a test that reads the clock more often than it
   // planned fails loudly instead of reading the real clock.
   std::deque<TimeOfDay> times;
-  // Every tail RunViaShell was given, in order.
-  std::vector<std::string> shell_tails;
-  // Also run the real command interpreter for each tail.
+  // Every command RunCommand was given, in order.
+  std::vector<std::string> commands;
+  // Also run the real command interpreter for each command.
   bool run_real_shell = false;
 
   void ScriptTimes(std::initializer_list<TimeOfDay> script) {
@@ -56,9 +56,9 @@ class TestHost : public LinuxHost {
     return real >= 0 && drive_free ? *drive_free : real;
   }
 
-  void RunViaShell(std::string_view tail) override {
-    shell_tails.emplace_back(tail);
-    if (run_real_shell) LinuxHost::RunViaShell(tail);
+  void RunCommand(std::string_view command) override {
+    commands.emplace_back(command);
+    if (run_real_shell) LinuxHost::RunCommand(command);
   }
 };
 
