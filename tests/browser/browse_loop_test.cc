@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "browser/browse_loop.h"
+#include "console/key_codes.h"
 #include "tests/support/browser_rig.h"
 
 namespace filedesk {
@@ -232,9 +233,9 @@ TEST(BrowseLoopRepaint, EachKeyRepaintsOnlyWhatItChanged) {
 // key takes two.
 TEST_F(BrowseLoopTest, EveryKeyByteTakesAPassOfItsOwn) {
   StartWith(50);
-  fx->term.Extended(testing::kScanDown);
+  fx->term.Extended(kScanDown);
   fx->term.Keys("x\t");
-  fx->term.Extended(0x3B);  // F1: no row for either byte
+  fx->term.Extended(kScanF1);  // no row for either byte
   ASSERT_FALSE(Browse());
   EXPECT_EQ(fx->term.polls, 7);
   EXPECT_EQ(B().Tick, 7);
@@ -250,7 +251,7 @@ TEST_F(BrowseLoopTest, ShortListingLeavesLaterCellsEmpty) {
   MakeEntryFiles("", 2, 9);
   tree.MakeFile("c/X-a-long-name-for-a-cell.txt");
   Start();
-  fx->term.Key(27);
+  fx->term.Key(kKeyEsc);
   ASSERT_TRUE(Browse());
   const CellImage& s = Screen();
   for (int e = 1; e <= 9; ++e) EXPECT_EQ(RowBytes(s, e + 4, 3, 15), RootEntryCell(e)) << e;

@@ -9,6 +9,7 @@
 
 #include "browser/browse_loop.h"
 #include "browser/screen_frame.h"
+#include "console/key_codes.h"
 #include "tests/support/browser_rig.h"
 
 namespace filedesk {
@@ -34,7 +35,7 @@ class ScreenFrameTest : public ::testing::Test, protected BrowserRig {
     Start(start_rel);
     fx->host.drive_size = 1'457'664;
     fx->host.drive_free = 5 * 1024;
-    fx->term.Key(27);
+    fx->term.Key(kKeyEsc);
     EXPECT_TRUE(Browse());
     return fx->Screen();
   }
@@ -217,7 +218,7 @@ TEST_F(ScreenFrameTest, ClearWorkAreaBlanksRowsFiveToTwentyTwo) {
   tree.MakeDir("c/GAMES");
   for (int i = 0; i < 100; ++i) tree.MakeFile("c/f" + std::to_string(i));
   Browser& b = Start().b;
-  fx->term.Key(27);
+  fx->term.Key(kKeyEsc);
   ASSERT_TRUE(Browse());
   const CellImage before = fx->Screen();
   ClearWorkArea(b);

@@ -8,6 +8,7 @@
 
 #include "browser/browse_loop.h"
 #include "browser/status_line.h"
+#include "console/key_codes.h"
 #include "tests/support/browser_rig.h"
 
 namespace filedesk {
@@ -109,7 +110,7 @@ TEST_F(StatusLineTest, PaceRunsOnAcrossKeysAndRescans) {
   B().Threshold = 2;
   f.term.Keys("xxx\r");
   f.term.Idle(1);
-  f.term.Key(27);
+  f.term.Key(kKeyEsc);
   ASSERT_TRUE(Browse());
   EXPECT_EQ(Status(Screen()), Fill50(kHelp));
   EXPECT_EQ(B().Tick, 0);
