@@ -10,6 +10,7 @@
 #include "browser/screen_frame.h"
 #include "browser/status_line.h"
 #include "browser/toggle_flag.h"
+#include "console/key_codes.h"
 
 namespace filedesk {
 
@@ -25,20 +26,26 @@ struct KeyRow {
 };
 
 constexpr std::array<KeyRow, 13> kKeyTable = {{
-    {80, false, MoveDown},         // Down, "P"
-    {72, false, MoveUp},           // Up, "H"
-    {75, false, MoveLeft},         // Left, "K"
-    {77, false, MoveRight},        // Right, "M"
-    {71, false, MoveHome},         // Home, "G"
-    {79, false, MoveEnd},          // End, "O"
-    {13, false, EnterDirectory},   // Enter
-    {32, false, ToggleFlag},       // Space
-    {63, false, ShowHelp},         // "?", F5
-    {68, true, DriveSelect},       // "D" or "d", F10, Ctrl-F7
-    {81, false, PageDown},         // PgDn, "Q"
-    {73, false, PageUp},           // PgUp, "I"
-    {86, true, ViewEntry},         // "V" or "v", Shift-F3, Ctrl-PgDn
+    {kScanDown, false, MoveDown},         // Down, "P"
+    {kScanUp, false, MoveUp},             // Up, "H"
+    {kScanLeft, false, MoveLeft},         // Left, "K"
+    {kScanRight, false, MoveRight},       // Right, "M"
+    {kScanHome, false, MoveHome},         // Home, "G"
+    {kScanEnd, false, MoveEnd},           // End, "O"
+    {kKeyEnter, false, EnterDirectory},   // Enter
+    {kKeySpace, false, ToggleFlag},       // Space
+    {kKeyQuestionMark, false, ShowHelp},  // "?", F5
+    {kKeyD, true, DriveSelect},           // "D" or "d", F10, Ctrl-F7
+    {kScanPgDn, false, PageDown},         // PgDn, "Q"
+    {kScanPgUp, false, PageUp},           // PgUp, "I"
+    {kKeyV, true, ViewEntry},             // "V" or "v", Shift-F3, Ctrl-PgDn
 }};
+// The characters and keys in the comments are the ones whose codes the rows hold.
+static_assert(kScanDown == 'P' && kScanUp == 'H' && kScanLeft == 'K' && kScanRight == 'M' &&
+              kScanHome == 'G' && kScanEnd == 'O' && kScanPgDn == 'Q' && kScanPgUp == 'I');
+static_assert(kKeyQuestionMark == kScanF5 && kKeyD == kScanF10 &&
+              'd' == FunctionKeyScan(kScanCtrlF1, 7));
+static_assert(kKeyV == FunctionKeyScan(kScanShiftF1, 3) && 'v' == kScanCtrlPgDn);
 
 std::uint8_t UpperCased(std::uint8_t key) {
   return (key >= 'a' && key <= 'z') ? static_cast<std::uint8_t>(key - 32) : key;
@@ -60,7 +67,7 @@ void InnerLoop(Browser& b) {
     b.Key = b.con.GetKey();
     UnhighlightCursor(b);
     RunKeyTable(b);
-    if (b.Redraw || b.Key == kEscKey) return;
+    if (b.Redraw || b.Key == kKeyEsc) return;
   }
 }
 
@@ -71,7 +78,7 @@ void MiddleLoop(Browser& b) {
     DrawGrid(b);
     InnerLoop(b);
     b.Redraw = false;
-    if (b.Rescan || b.Key == kEscKey) return;
+    if (b.Rescan || b.Key == kKeyEsc) return;
   }
 }
 
@@ -100,7 +107,7 @@ void BrowseLoop(Browser& b) {
     b.Col = 0;
     b.Top = 0;
     MiddleLoop(b);
-    if (b.Key == kEscKey) return;
+    if (b.Key == kKeyEsc) return;
   }
 }
 

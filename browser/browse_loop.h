@@ -4,13 +4,9 @@
 // through the key table.
 #pragma once
 
-#include <cstdint>
-
 #include "browser/browser.h"
 
 namespace filedesk {
-
-inline constexpr std::uint8_t kEscKey = 27;
 
 // Returns when Esc has been read.
 void BrowseLoop(Browser& b);

@@ -3,18 +3,15 @@
 #include <algorithm>
 #include <string>
 
-#include "browser/browse_loop.h"
 #include "browser/dir_table.h"
 #include "browser/screen_frame.h"
+#include "console/key_codes.h"
 #include "frame/disk_error.h"
 
 namespace filedesk {
 
 namespace {
 
-constexpr std::uint8_t kLeftKey = 0x4B;
-constexpr std::uint8_t kRightKey = 0x4D;
-constexpr std::uint8_t kEnterKey = 13;
 // The box around a letter begins two columns before it and is five wide.
 constexpr int kBoxReach = 2;
 
@@ -56,11 +53,16 @@ int DriveRowLeftEdge(int max_drive) {
 
 namespace {
 
+constexpr int kPromptColour = 2;      // green: the texts above the letters
+constexpr int kLetterColour = 3;      // cyan: the drive letters in their row
+constexpr int kBoxColour = 3;         // cyan: the box around the chosen letter
+constexpr int kBoxLetterColour = 15;  // white: the letter in the box
+
 // Dots run on after the text, one per drive probed, from D until the first
 // drive that does not answer.
 void ProbeDrives(Browser& b) {
   b.con.GotoCell(1, 6);
-  b.con.SetFg(2);
+  b.con.SetFg(kPromptColour);
   b.con.PutText("SCANNiNG DRiVES...");
   b.MaxDrive = 3;
   std::int64_t size = 0;
@@ -75,34 +77,34 @@ void ProbeDrives(Browser& b) {
 
 void DrawDriveLetters(Browser& b, int left) {
   b.con.GotoCell(1, 6);
-  b.con.SetFg(2);
+  b.con.SetFg(kPromptColour);
   b.con.PutText(std::string(12, ' ') + "SELECT DRiVE WiTH <CURS0R LEFT/RiGHT> AND <ENTER>");
   for (int i = 0; i <= b.MaxDrive; ++i) {
     b.con.GotoCell(left + 3 * i, 9);
-    b.con.SetFg(3);
+    b.con.SetFg(kLetterColour);
     b.con.PutChar(static_cast<std::uint8_t>('A' + i));
   }
 }
 
 void DrawBox(Console& con, int x, char letter) {
   con.GotoCell(x, 8);
-  con.SetFg(3);
+  con.SetFg(kBoxColour);
   con.PutText("\xDE\xDF\xDF\xDF\xDD");
   con.GotoCell(x, 9);
-  con.SetFg(3);
+  con.SetFg(kBoxColour);
   con.PutText("\xDE ");
-  con.SetFg(15);
+  con.SetFg(kBoxLetterColour);
   con.PutChar(static_cast<std::uint8_t>(letter));
-  con.SetFg(3);
+  con.SetFg(kBoxColour);
   con.PutText(" \xDD");
   con.GotoCell(x, 10);
-  con.SetFg(3);
+  con.SetFg(kBoxColour);
   con.PutText("\xDE\xDC\xDC\xDC\xDD");
 }
 
 void EraseBox(Console& con, int x, char letter) {
   con.GotoCell(x, 8);
-  con.SetFg(3);
+  con.SetFg(kLetterColour);  // the letter goes back to its row's colour
   con.PutText("     ");
   con.GotoCell(x, 9);
   con.PutText("  ");
@@ -121,9 +123,10 @@ int MoveBoxUntilChosen(Browser& b, int left) {
     DrawBox(b.con, x, letter);
     b.Key = b.con.GetKey();
     EraseBox(b.con, x, letter);
-    if (b.Key == kLeftKey) selection = std::max(0, selection - 1);
-    if (b.Key == kRightKey) selection = std::min(b.MaxDrive, selection + 1);
-    if (b.Key == kEscKey || b.Key == kEnterKey) return selection;
+    // Raw bytes, as in the browser: "K" moves left and "M" right as well.
+    if (b.Key == kScanLeft) selection = std::max(0, selection - 1);
+    if (b.Key == kScanRight) selection = std::min(b.MaxDrive, selection + 1);
+    if (b.Key == kKeyEsc || b.Key == kKeyEnter) return selection;
   }
 }
 
@@ -137,7 +140,7 @@ void DriveSelect(Browser& b) {
   const int left = DriveRowLeftEdge(b.MaxDrive);
   DrawDriveLetters(b, left);
   const int selection = MoveBoxUntilChosen(b, left);
-  if (b.Key == kEnterKey) {
+  if (b.Key == kKeyEnter) {
     b.Drive = static_cast<char>('A' + selection);
     b.host.ChangeDir(DriveRoot(b.Drive));
     if (b.host.TakeIoError() != 0) DiskErrorHalt(b.con, b.host);

@@ -1,6 +1,7 @@
 #include "browser/grid.h"
 
 #include "browser/dir_table.h"
+#include "browser/screen_colours.h"
 
 namespace filedesk {
 
@@ -9,10 +10,11 @@ namespace {
 constexpr std::size_t kCellWidth = 13;
 constexpr char kCutGlyph = '\xAF';  // »
 
-constexpr int kFileColour = 7;
+constexpr int kFileColour = 7;                 // light grey
 constexpr int kMarkedColour = 130;             // blinking green
 constexpr int kMarkedUnderCursorColour = 138;  // blinking light green
-constexpr int kDirectoryColour = 15;
+constexpr int kDirectoryColour = 15;           // white
+constexpr int kCursorBackground = 1;           // blue: the cursor bar
 
 // The mark colour first, then white for a directory, which clears the blink.
 void SetEntryColour(Browser& b, const DirEntry& entry, int marked_colour) {
@@ -49,14 +51,14 @@ void HighlightCursor(Browser& b) {
   const DirEntry& entry = b.Table.At(b.CursorEntry());
   SetEntryColour(b, entry, kMarkedUnderCursorColour);
   GotoCursorCell(b);
-  b.con.SetBg(1);
+  b.con.SetBg(kCursorBackground);
   b.con.PutText(CellText(entry.Name));
 }
 
 void UnhighlightCursor(Browser& b) {
   const DirEntry& entry = b.Table.At(b.CursorEntry());
   GotoCursorCell(b);
-  b.con.SetBg(0);
+  b.con.SetBg(kScreenBackground);
   SetEntryColour(b, entry, kMarkedColour);
   b.con.PutText(CellText(entry.Name));
 }

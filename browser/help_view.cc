@@ -3,12 +3,18 @@
 #include <array>
 
 #include "browser/screen_frame.h"
+#include "console/key_codes.h"
 
 namespace filedesk {
 
 namespace {
 
-constexpr std::uint8_t kEnterKey = 13;
+// The colours of the help screen's blocks of lines.
+constexpr int kLegendColour = 13;     // light magenta: what the grid's colours mean
+constexpr int kKeysColour = 10;       // light green: the keys
+constexpr int kCreditColour = 9;      // light blue: the program and its manual
+constexpr int kGreetingsColour = 7;   // light grey
+constexpr int kContinueColour = 133;  // blinking magenta: how to leave
 
 std::string Blanks(int n) { return std::string(n, ' '); }
 
@@ -23,23 +29,24 @@ void ShowHelp(Browser& b) {
   Console& con = b.con;
   ClearWorkArea(b);
   con.GotoCell(1, 6);
-  PutLines(con, 13,
+  PutLines(con, kLegendColour,
            {Blanks(11) + "DiRECT0RiES ARE WHiTE-C0L0RED , FiLES ARE GRAY-C0L0RED",
             Blanks(14) + "FLAGGED FiLES ARE iNDiCATED BY A BLiNKiNG C0L0R", ""});
-  PutLines(con, 10,
+  PutLines(con, kKeysColour,
            {Blanks(15) + "<CURS0R \x1E/\x1F/\x11/\x10 \xED PAGE \x1E/\x1F \xED H0ME/END> : M0VE",
             Blanks(22) + "<SPACE> : FLAG 0R UNFLAG A FiLE",
             Blanks(22) + "<ENTER> :    J0iN DiRECT0RY",
             Blanks(22) + "<  D  > :     SELECT DRiVE",
             Blanks(22) + "<  V  > :       ViEW FiLE",
             Blanks(22) + "< ESC > :       FiNiSHED!", ""});
-  PutLines(con, 9, {Blanks(12) + "MORVANE-FILEDESK v1.0 BY DR0WSEL \xFA THE MANUAL iS README.md", ""});
-  PutLines(con, 7,
+  PutLines(con, kCreditColour,
+           {Blanks(12) + "MORVANE-FILEDESK v1.0 BY DR0WSEL \xFA THE MANUAL iS README.md", ""});
+  PutLines(con, kGreetingsColour,
            {Blanks(31) + "GREETiNGS G0 T0:",
             Blanks(11) + "QUiLLMAW \xFA LANTERN M0TH \xFA C0BALT FERRETS \xFA MARR0WLARK",
             Blanks(15) + "TiNWHiSTLE \xFA THE H0LL0W SiX \xFA NETTLE GH0ST", ""});
-  PutLines(con, 133, {Blanks(26) + "PRESS <RETURN> T0 C0NTiNUE"});
-  while (con.GetKey() != kEnterKey) {
+  PutLines(con, kContinueColour, {Blanks(26) + "PRESS <RETURN> T0 C0NTiNUE"});
+  while (con.GetKey() != kKeyEnter) {
   }
   b.Redraw = true;
   b.Rescan = true;

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "browser/screen_colours.h"
+
 namespace filedesk {
 
 namespace {
@@ -49,20 +51,27 @@ std::string_view ModeTitle(RunMode mode) {
   }
 }
 
+namespace {
+
+constexpr int kTitleColour = 13;    // light magenta: the mode's title
+constexpr int kKeyHelpColour = 10;  // light green: the keys
+
+}  // namespace
+
 void StatusTick(Browser& b) {
   ++b.Tick;
   if (b.Tick <= b.Threshold) return;
   b.con.GotoCell(1, 1);
-  b.con.SetBg(0);
+  b.con.SetBg(kScreenBackground);
   b.con.PutLine(std::string(50, ' '));
   b.Tick = 0;
   b.StatusPhase = !b.StatusPhase;
   b.con.GotoCell(1, 1);
   if (b.StatusPhase) {
-    b.con.SetFg(13);
+    b.con.SetFg(kTitleColour);
     b.con.PutLine(ModeTitle(b.session.Mode));
   } else {
-    b.con.SetFg(10);
+    b.con.SetFg(kKeyHelpColour);
     b.con.PutText(kKeyHelp);
   }
 }

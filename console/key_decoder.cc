@@ -5,13 +5,14 @@
 #include <vector>
 
 #include "console/cp437.h"
+#include "console/key_codes.h"
 
 namespace filedesk {
 
 namespace {
 
-constexpr std::uint8_t kEsc = 27;
 constexpr std::uint8_t kCtrlC = 3;
+constexpr std::uint8_t kDel = 127;  // what most terminals send for Backspace
 constexpr std::size_t kMaxSequence = 32;
 
 // Modifier numbers of xterm-style sequences ("ESC [ 1 ; 5 C" is Ctrl-Right).
@@ -32,9 +33,14 @@ Modifier ModifierOf(int param) {
 struct NavScans {
   std::uint8_t plain, ctrl, alt;
 };
-constexpr NavScans kUp{72, 141, 152}, kDown{80, 145, 160}, kLeft{75, 115, 155},
-    kRight{77, 116, 157}, kHome{71, 119, 151}, kEnd{79, 117, 159}, kPgUp{73, 132, 153},
-    kPgDn{81, 118, 161}, kInsert{82, 146, 162}, kDelete{83, 147, 163};
+constexpr NavScans kUp{kScanUp, kScanCtrlUp, kScanAltUp},
+    kDown{kScanDown, kScanCtrlDown, kScanAltDown},
+    kLeft{kScanLeft, kScanCtrlLeft, kScanAltLeft},
+    kRight{kScanRight, kScanCtrlRight, kScanAltRight},
+    kHome{kScanHome, kScanCtrlHome, kScanAltHome}, kEnd{kScanEnd, kScanCtrlEnd, kScanAltEnd},
+    kPgUp{kScanPgUp, kScanCtrlPgUp, kScanAltPgUp}, kPgDn{kScanPgDn, kScanCtrlPgDn, kScanAltPgDn},
+    kInsert{kScanInsert, kScanCtrlInsert, kScanAltInsert},
+    kDelete{kScanDelete, kScanCtrlDelete, kScanAltDelete};
 
 // 0 for a key with that modifier that the PC keyboard has no code for.
 std::uint8_t NavScan(const NavScans& key, Modifier mod) {
@@ -52,19 +58,19 @@ std::uint8_t FunctionScan(int n, Modifier mod) {
   if (n < 1 || n > 12) return 0;
   if (n <= 10) {
     switch (mod) {
-      case Modifier::kNone: return static_cast<std::uint8_t>(58 + n);
-      case Modifier::kShift: return static_cast<std::uint8_t>(83 + n);
-      case Modifier::kCtrl: return static_cast<std::uint8_t>(93 + n);
-      case Modifier::kAlt: return static_cast<std::uint8_t>(103 + n);
+      case Modifier::kNone: return FunctionKeyScan(kScanF1, n);
+      case Modifier::kShift: return FunctionKeyScan(kScanShiftF1, n);
+      case Modifier::kCtrl: return FunctionKeyScan(kScanCtrlF1, n);
+      case Modifier::kAlt: return FunctionKeyScan(kScanAltF1, n);
       default: return 0;
     }
   }
   const int k = n - 11;  // F11 0, F12 1
   switch (mod) {
-    case Modifier::kNone: return static_cast<std::uint8_t>(133 + k);
-    case Modifier::kShift: return static_cast<std::uint8_t>(135 + k);
-    case Modifier::kCtrl: return static_cast<std::uint8_t>(137 + k);
-    case Modifier::kAlt: return static_cast<std::uint8_t>(139 + k);
+    case Modifier::kNone: return static_cast<std::uint8_t>(kScanF11 + k);
+    case Modifier::kShift: return static_cast<std::uint8_t>(kScanShiftF11 + k);
+    case Modifier::kCtrl: return static_cast<std::uint8_t>(kScanCtrlF11 + k);
+    case Modifier::kAlt: return static_cast<std::uint8_t>(kScanAltF11 + k);
     default: return 0;
   }
 }
@@ -104,23 +110,23 @@ std::uint8_t LetterScan(std::uint8_t final_byte, Modifier mod) {
 // Alt with a letter, digit, '-' or '=' gives the scan code of that key.
 std::uint8_t AltScan(std::uint8_t byte) {
   static constexpr std::string_view kRows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
-  static constexpr std::uint8_t kRowStart[] = {16, 30, 44};
+  static constexpr std::uint8_t kRowStart[] = {kScanAltQ, kScanAltA, kScanAltZ};
   const std::uint8_t lower = (byte >= 'A' && byte <= 'Z') ? byte + 32 : byte;
   for (int r = 0; r < 3; ++r) {
     const auto at = kRows[r].find(static_cast<char>(lower));
     if (at != std::string_view::npos) return static_cast<std::uint8_t>(kRowStart[r] + at);
   }
-  if (byte >= '1' && byte <= '9') return static_cast<std::uint8_t>(120 + byte - '1');
-  if (byte == '0') return 129;
-  if (byte == '-') return 130;
-  if (byte == '=') return 131;
+  if (byte >= '1' && byte <= '9') return static_cast<std::uint8_t>(kScanAlt1 + byte - '1');
+  if (byte == '0') return kScanAlt0;
+  if (byte == '-') return kScanAltMinus;
+  if (byte == '=') return kScanAltEquals;
   return 0;
 }
 
 // The keypad in application mode ("ESC O p" is 0 and so on).
 std::uint8_t KeypadChar(std::uint8_t final_byte) {
   static constexpr std::string_view kKeypad = "*+,-./0123456789";  // 'j' to 'y'
-  if (final_byte == 'M') return 13;
+  if (final_byte == 'M') return kKeyEnter;
   if (final_byte == 'X') return '=';
   if (final_byte >= 'j' && final_byte <= 'y') return static_cast<std::uint8_t>(kKeypad[final_byte - 'j']);
   return 0;
@@ -170,14 +176,14 @@ void KeyDecoder::Feed(std::uint8_t byte, Millis now) {
 }
 
 void KeyDecoder::FeedGround(std::uint8_t byte) {
-  if (byte == kEsc) {
+  if (byte == kKeyEsc) {
     state_ = State::kEscape;
   } else if (byte == kCtrlC) {
     break_seen_ = true;
   } else if (byte == 0) {
-    PushScan(3);  // Ctrl-@, as the PC keyboard gives it
-  } else if (byte == 127) {
-    Push(8);  // the Backspace key
+    PushScan(kScanCtrlAt);  // Ctrl-@, as the PC keyboard gives it
+  } else if (byte == kDel) {
+    Push(kKeyBackspace);  // the Backspace key
   } else if (byte < 0x80) {
     Push(byte);
   } else if (byte >= 0xC2 && byte <= 0xF4) {
@@ -195,8 +201,8 @@ void KeyDecoder::FeedEscape(std::uint8_t byte) {
   } else if (byte == 'O') {
     state_ = State::kSs3;
     sequence_.clear();
-  } else if (byte == kEsc) {
-    Push(kEsc);  // the first Esc stood alone; the second may begin a sequence
+  } else if (byte == kKeyEsc) {
+    Push(kKeyEsc);  // the first Esc stood alone; the second may begin a sequence
   } else {
     Finish();
     if (const auto scan = AltScan(byte)) PushScan(scan);
@@ -231,7 +237,7 @@ void KeyDecoder::FinishCsi(std::uint8_t final_byte) {
   if (final_byte == '~')
     scan = TildeScan(params[0], mod);
   else if (final_byte == 'Z')
-    scan = 15;  // Shift-Tab
+    scan = kScanShiftTab;
   else
     scan = LetterScan(final_byte, mod);
   if (scan) PushScan(scan);
@@ -251,14 +257,14 @@ void KeyDecoder::FeedUtf8(std::uint8_t byte) {
 }
 
 void KeyDecoder::PushScan(std::uint8_t scan) {
-  Push(0);
+  Push(kExtendedPrefix);
   Push(scan);
 }
 
 void KeyDecoder::Expire(Millis now) {
   const auto deadline = Deadline();
   if (!deadline || now < *deadline) return;
-  if (state_ == State::kEscape) Push(kEsc);
+  if (state_ == State::kEscape) Push(kKeyEsc);
   Finish();  // a sequence cut short is dropped whole
 }
 

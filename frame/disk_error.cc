@@ -9,7 +9,8 @@ namespace filedesk {
 void DiskErrorHalt(Console& con, Host& /*host*/) {
   static constexpr const char* kFirst = "DiSK ERR0R - MAYBE iLLEGAL DRiVE 0R PATH!";
   static constexpr const char* kSecond = "HALTiNG!!!!";
-  con.SetFg(12);
+  static constexpr int kErrorColour = 12;  // light red
+  con.SetFg(kErrorColour);
   con.ClearScreen();
   con.PutLine(kFirst);
   con.PutLine();

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "browser/browse_loop.h"
+#include "console/key_codes.h"
 #include "tests/support/browser_rig.h"
 
 namespace filedesk {
@@ -233,9 +234,9 @@ TEST(BrowseLoopRepaint, EachKeyRepaintsOnlyWhatItChanged) {
 // key takes two.
 TEST_F(BrowseLoopTest, EveryKeyByteTakesAPassOfItsOwn) {
   StartWith(50);
-  rig->keys.Extended(testing::kScanDown);
+  rig->keys.Extended(kScanDown);
   rig->keys.Keys("x\t");
-  rig->keys.Extended(0x3B);  // F1: no row for either byte
+  rig->keys.Extended(kScanF1);  // no row for either byte
   ASSERT_FALSE(rig->Browse());
   EXPECT_EQ(rig->keys.polls, 7);
   EXPECT_EQ(rig->b.Tick, 7);
@@ -251,7 +252,7 @@ TEST_F(BrowseLoopTest, ShortListingLeavesLaterCellsEmpty) {
   MakeEntryFiles("", 2, 9);
   tree.MakeFile("c/X-a-long-name-for-a-cell.txt");
   StartFresh();
-  rig->keys.Key(27);
+  rig->keys.Key(kKeyEsc);
   ASSERT_TRUE(rig->Browse());
   const CellImage& s = rig->Screen();
   for (int e = 1; e <= 9; ++e) EXPECT_EQ(RowBytes(s, e + 4, 3, 15), RootEntryCell(e)) << e;

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "browser/browse_loop.h"
+#include "console/key_codes.h"
 #include "frame/startup.h"
 #include "tests/support/child_process.h"
 #include "tests/support/browser_rig.h"
@@ -112,7 +113,7 @@ TEST(EnterDirectoryLoop, CursorIsOnTheTopLeftCellAfterEveryChange) {
   r.keys.Keys("PP\r");   // ".." back to A         keys 6-8
   r.keys.Keys("PPPP");   // down to file           keys 9-12
   r.keys.Keys("\rG\r");  // a file: nothing; then the root entry    keys 13-15
-  r.keys.Key(kEscKey);   //                        key 16
+  r.keys.Key(kKeyEsc);   //                        key 16
   BrowseLoop(r.b);
   ASSERT_TRUE(r.keys.ScriptDone());
   ASSERT_EQ(r.term.at_key.size(), 17u);
@@ -142,7 +143,7 @@ TEST(EnterDirectoryFailure, RemovedDirectoryStopsTheRunWithTheDiskError) {
   // The viewer takes the directory away while the browser still lists it.
   r.host.viewer = [&](std::string_view) { rmdir(tree.Path("c/GONE").c_str()); };
   r.keys.Keys("PP Hv\r");  // file flagged, then GONE viewed and entered
-  r.keys.Key(kEscKey);
+  r.keys.Key(kKeyEsc);
 
   const ProgramExit exit = RunProgram(r.p, {"D", exchange});
   EXPECT_EQ(exit.code, 1);
@@ -265,7 +266,7 @@ TEST(DriveSelectProbe, ProbesFromDAndOffersTheDrivesUpToTheFirstGap) {
     BrowserRig& r = *rig;
     // Right once more than there are letters after A: the box stops at the last.
     r.keys.Keys(std::string(c.max_drive + 1, 'M'));
-    r.keys.Key(kEscKey);
+    r.keys.Key(kKeyEsc);
     DriveSelect(r.b);
 
     EXPECT_EQ(r.b.MaxDrive, c.max_drive);
@@ -295,11 +296,11 @@ TEST(DriveSelectProbe, ProbesFromDAndOffersTheDrivesUpToTheFirstGap) {
 // leading 0 only draws the box again.
 TEST_F(DriveSelectTest, BoxMovesWithLeftAndRightWithinTheOfferedDrives) {
   BrowserRig& r = Start("CD", "sub/deeper");
-  r.keys.Extended(75);  // Left on A
+  r.keys.Extended(kScanLeft);  // on A
   r.keys.Keys("M");
-  r.keys.Extended(77);
+  r.keys.Extended(kScanRight);
   r.keys.Keys("MMK");
-  r.keys.Key(kEscKey);
+  r.keys.Key(kKeyEsc);
   r.b.Key = 'd';
   DriveSelect(r.b);
 
@@ -343,7 +344,7 @@ TEST(DriveSelectEsc, ReturnsToADriveTheDialogDoesNotOffer) {
       {{'C', tree.Path("C")}, {'D', tree.Path("D")}, {'F', tree.Path("F")}}, tree.Path("F/sub/deeper")));
   r.Rescan();
   r.keys.Keys("MMM");
-  r.keys.Key(kEscKey);
+  r.keys.Key(kKeyEsc);
   DriveSelect(r.b);
   EXPECT_EQ(r.b.MaxDrive, 3);
   EXPECT_EQ(r.host.GetCurrentDir(), "F:\\sub\\deeper");
@@ -355,7 +356,7 @@ TEST(DriveSelectEsc, ReturnsToADriveTheDialogDoesNotOffer) {
 TEST_F(DriveSelectTest, EscAfterTheDirectoryWentStopsAtTheRescan) {
   BrowserRig& r = Start("CD", "sub/deeper");
   ASSERT_EQ(rmdir(tree.Path("C/sub/deeper").c_str()), 0);
-  r.keys.Key(kEscKey);
+  r.keys.Key(kKeyEsc);
   DriveSelect(r.b);
   EXPECT_TRUE(r.b.Rescan);
   const auto exit = r.RunToExit([&] { RescanPass(r.b); });
@@ -383,14 +384,16 @@ TEST_F(DriveSelectTest, EnterOnAMissingDriveStopsTheRun) {
 // Esc does not end the browser, which lists the directory afresh (the screen
 // reads as before the dialog) and ends only at the next Esc.
 TEST_F(DriveSelectTest, DialogOpensForDAndItsKeysAndItsEscKeepsTheBrowser) {
-  const std::vector<std::uint8_t> openers[] = {{'D'}, {'d'}, {0, 68}, {0, 100}};
+  const std::vector<std::uint8_t> openers[] = {
+      {'D'}, {'d'}, {kExtendedPrefix, kScanF10},
+      {kExtendedPrefix, FunctionKeyScan(kScanCtrlF1, 7)}};
   for (const auto& opener : openers) {
     SCOPED_TRACE(opener.back());
     BrowserRig& r = Start("CD", "sub");
     r.keys.Keys("P");
     for (std::uint8_t byte : opener) r.keys.Key(byte);
-    r.keys.Key(kEscKey);
-    r.keys.Key(kEscKey);
+    r.keys.Key(kKeyEsc);
+    r.keys.Key(kKeyEsc);
     BrowseLoop(r.b);
     EXPECT_TRUE(r.keys.ScriptDone());
     EXPECT_EQ(r.keys.sleeps.size(), 2u);

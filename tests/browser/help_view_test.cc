@@ -11,6 +11,7 @@
 
 #include "browser/browse_loop.h"
 #include "console/cp437.h"
+#include "console/key_codes.h"
 #include "tests/support/browser_rig.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/screen_text.h"
@@ -65,7 +66,7 @@ class HelpTest : public ::testing::Test {
 TEST_F(HelpTest, ShowsTheHelpTextRowByRow) {
   BrowserRig& r = *rig;
   r.keys.Keys("?\r");
-  r.keys.Key(kEscKey);
+  r.keys.Key(kKeyEsc);
   BrowseLoop(r.b);
   ASSERT_TRUE(r.keys.ScriptDone());
   ASSERT_EQ(r.term.at_key.size(), 3u);
@@ -120,8 +121,8 @@ TEST_F(HelpTest, WaitsForEnterAloneAndLeavesKeyAlone) {
   BrowserRig& r = *rig;
   r.Rescan();
   r.keys.Keys("x ?");
-  r.keys.Key(kEscKey);
-  r.keys.Extended(63);
+  r.keys.Key(kKeyEsc);
+  r.keys.Extended(kScanF5);
   r.keys.Keys("\r");
   r.b.Key = '?';
   ShowHelp(r.b);
@@ -137,15 +138,15 @@ TEST_F(HelpTest, WaitsForEnterAloneAndLeavesKeyAlone) {
 // "?" and F5 open the help; Esc there does not end the browser, and after Enter
 // the listing is read again with the cursor on the top-left cell.
 TEST_F(HelpTest, OpensForTheQuestionMarkAndF5AndEndsWithAFreshListing) {
-  const std::vector<std::uint8_t> openers[] = {{'?'}, {0, 63}};
+  const std::vector<std::uint8_t> openers[] = {{'?'}, {kExtendedPrefix, kScanF5}};
   for (const auto& opener : openers) {
     SCOPED_TRACE(opener.size());
     BrowserRig r(OptionsWithDrives({{'C', tree.Path("c")}}, tree.Path("c")));
     r.keys.Keys("PP");
     for (std::uint8_t byte : opener) r.keys.Key(byte);
-    r.keys.Key(kEscKey);  // dropped by the help
+    r.keys.Key(kKeyEsc);  // dropped by the help
     r.keys.Keys("\r");
-    r.keys.Key(kEscKey);
+    r.keys.Key(kKeyEsc);
     BrowseLoop(r.b);
     ASSERT_TRUE(r.keys.ScriptDone());
     const auto& shown = r.term.at_key;
@@ -319,7 +320,9 @@ TEST_F(ViewTest, ScreenAndTerminalComeBackAfterTheViewer) {
 // entry under the cursor; afterwards the cursor is on the same entry and a file
 // the viewer made shows only after the next rescan.
 TEST_F(ViewTest, ViewerRunsForVAndItsKeysAndTheListingWaitsForARescan) {
-  const std::vector<std::uint8_t> openers[] = {{'V'}, {'v'}, {0, 86}, {0, 118}};
+  const std::vector<std::uint8_t> openers[] = {
+      {'V'}, {'v'}, {kExtendedPrefix, FunctionKeyScan(kScanShiftF1, 3)},
+      {kExtendedPrefix, kScanCtrlPgDn}};
   for (const auto& opener : openers) {
     SCOPED_TRACE(opener.back());
     unlink(tree.Path("c/made.txt").c_str());
@@ -328,7 +331,7 @@ TEST_F(ViewTest, ViewerRunsForVAndItsKeysAndTheListingWaitsForARescan) {
     r.host.viewer = [&](std::string_view) { tree.MakeFile("c/made.txt", "new"); };
     r.keys.Keys("PP");  // FILE.TXT
     for (std::uint8_t byte : opener) r.keys.Key(byte);
-    r.keys.Key(kEscKey);
+    r.keys.Key(kKeyEsc);
     BrowseLoop(r.b);
     ASSERT_TRUE(r.keys.ScriptDone());
     ASSERT_EQ(r.host.commands.size(), 1u);

@@ -9,6 +9,7 @@
 
 #include "browser/browse_loop.h"
 #include "browser/screen_frame.h"
+#include "console/key_codes.h"
 #include "tests/support/browser_rig.h"
 
 namespace filedesk {
@@ -35,7 +36,7 @@ class ScreenFrameTest : public ::testing::Test, protected BrowserTree {
     BrowserRig& r = StartFresh(start_rel);
     r.host.drive_size = 1'457'664;
     r.host.drive_free = 5 * 1024;
-    r.keys.Key(27);
+    r.keys.Key(kKeyEsc);
     EXPECT_TRUE(r.Browse());
     return r.Screen();
   }
@@ -224,7 +225,7 @@ TEST_F(ScreenFrameTest, ClearWorkAreaBlanksRowsFiveToTwentyTwo) {
   tree.MakeDir("c/GAMES");
   for (int i = 0; i < 100; ++i) tree.MakeFile("c/f" + std::to_string(i));
   BrowserRig& r = StartFresh();
-  r.keys.Key(27);
+  r.keys.Key(kKeyEsc);
   ASSERT_TRUE(r.Browse());
   const CellImage before = r.Screen();
   ClearWorkArea(r.b);

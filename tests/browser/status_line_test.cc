@@ -9,6 +9,7 @@
 
 #include "browser/browse_loop.h"
 #include "browser/status_line.h"
+#include "console/key_codes.h"
 #include "tests/support/browser_rig.h"
 
 namespace filedesk {
@@ -109,7 +110,7 @@ TEST_F(StatusLineTest, PaceRunsOnAcrossKeysAndRescans) {
   f.b.Threshold = 2;
   f.keys.Keys("xxx\r");
   f.keys.Idle(1);
-  f.keys.Key(27);
+  f.keys.Key(kKeyEsc);
   ASSERT_TRUE(f.Browse());
   EXPECT_EQ(Status(f.Screen()), Fill50(kHelp));
   EXPECT_EQ(f.b.Tick, 0);

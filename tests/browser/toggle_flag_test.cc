@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "browser/browse_loop.h"
+#include "console/key_codes.h"
 #include "frame/exchange_file.h"
 #include "frame/startup.h"
 #include "tests/support/browser_rig.h"
@@ -271,7 +272,7 @@ TEST_F(FlagLimitTest, LimitMessageStartsANewPassAtTheTopLeft) {
   BrowserRig& r = Start();
   FlagFirst(40);
   r.keys.Keys("PPP ");  // Space on F02, three cells down
-  r.keys.Key(kEscKey);
+  r.keys.Key(kKeyEsc);
   BrowseLoop(r.b);
 
   ASSERT_TRUE(r.keys.ScriptDone());
@@ -298,7 +299,7 @@ TEST(FlagMarks, FollowTheListAcrossDirectoriesAndDrives) {
   r.keys.Keys("dMMM\r");   // the root of C; the dialog to D     keys 6-10
   r.keys.Keys("dMM\r");    // the root of D; the dialog to C     keys 11-14
   r.keys.Keys("P\r");      // the root of C; into GAMES          keys 15-16
-  r.keys.Key(kEscKey);     // GAMES again                        key 17
+  r.keys.Key(kKeyEsc);     // GAMES again                        key 17
   BrowseLoop(r.b);
   ASSERT_TRUE(r.keys.ScriptDone());
   ASSERT_EQ(r.term.at_key.size(), 18u);
@@ -336,7 +337,7 @@ TEST(FlagResults, ExchangeFileHoldsTheFlaggedPathsInEachMode) {
     r.keys.Keys("PPP ");   // FROG.ZIP
     r.keys.Keys("G\r");    // the root entry
     r.keys.Keys("PP ");    // READ.ME
-    r.keys.Key(kEscKey);
+    r.keys.Key(kKeyEsc);
 
     const ProgramExit exit = RunProgram(r.p, {mode, exchange});
     EXPECT_EQ(exit.code, 0) << exit.error;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "console/key_codes.h"
 #include "tests/support/memory_terminal.h"
 #include "tests/support/screen_text.h"
 
@@ -189,15 +190,15 @@ TEST_F(ConsoleTest, SaveAndRestoreCopyTheWholeImageAndLeaveCursorAndAttribute) {
 
 TEST_F(ConsoleTest, KeysComeAsScriptedAndTheViewIsCurrentBeforeEachWait) {
   term.Keys("a");
-  term.Extended(72);
+  term.Extended(kScanUp);
   con.PutText("before");
   ASSERT_TRUE(con.KeyWaiting());
   EXPECT_EQ(testing::RowBytes(term.shown, 1, 1, 6), "before");
   EXPECT_EQ(con.GetKey(), 'a');
   EXPECT_TRUE(con.KeyWaiting());
-  EXPECT_EQ(con.GetKey(), 0);
+  EXPECT_EQ(con.GetKey(), kExtendedPrefix);
   EXPECT_TRUE(con.KeyWaiting());  // the scan code is still pending
-  EXPECT_EQ(con.GetKey(), 72);
+  EXPECT_EQ(con.GetKey(), kScanUp);
 }
 
 TEST_F(ConsoleTest, PauseShowsTheScreenAndWaits) {

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "console/key_codes.h"
 #include "frame/startup.h"
 #include "tests/support/child_process.h"
 #include "tests/support/key_script.h"
@@ -121,11 +122,11 @@ TEST(BrowserResults, FlaggedPathsInOrderThenTheEndLineAndInUploadTheTotal) {
     f.term.Keys("\r");
     ScriptKeys(f.term, "3d");  // FROG.ZIP
     f.term.Keys(" ");
-    f.term.Extended(71);  // Home: the root entry
+    f.term.Extended(kScanHome);  // the root entry
     f.term.Keys("\r");
     ScriptKeys(f.term, "2d");  // past GAMES to READ.ME
     f.term.Keys(" ");
-    f.term.Key(27);
+    f.term.Key(kKeyEsc);
 
     const ProgramExit exit = RunProgram(f.p, {c.word, ex});
 
@@ -199,11 +200,11 @@ TEST(BrowserResults, RelativeNameStillNamesTheFileReadAtStart) {
     ScriptKeys(f.term, "d");
     f.term.Keys("\r");  // into C:\GAMES
     f.term.Keys("D");
-    for (int i = 0; i < 3; ++i) f.term.Extended(77);  // A, B, C, D
+    for (int i = 0; i < 3; ++i) f.term.Extended(kScanRight);  // A, B, C, D
     f.term.Keys("\r");  // D:\ .
     ScriptKeys(f.term, "d");
     f.term.Keys(" ");
-    f.term.Key(27);
+    f.term.Key(kKeyEsc);
     const ProgramExit exit = RunProgram(f.p, {"D", "ex.txt"});
     char cwd[4096];
     const std::string now = getcwd(cwd, sizeof cwd) ? cwd : "?";
@@ -243,7 +244,7 @@ TEST(ExchangeFileName, NonAsciiNameIsTheFileItNames) {
   const std::string ex = tree.MakeFile("b\xC3\xB6rse/ex.txt", "viewer\r\n");
   ProgramFixture f(OptionsWithDrives({{'C', tree.Path("c")}}, tree.Path("c")));
   ScriptCalibration(f.host);
-  f.term.Key(27);
+  f.term.Key(kKeyEsc);
   const ProgramExit exit = RunProgram(f.p, {"U", ex});
   EXPECT_EQ(exit.code, 0) << exit.error;
   EXPECT_EQ(f.p.session.ViewerCommand, "viewer");
@@ -268,7 +269,7 @@ TEST(ExchangeFileName, LongNameIsNotCut) {
   ASSERT_GT(ex.size(), 255u);
   ProgramFixture f(OptionsWithDrives({{'C', tree.Path("c")}}, tree.Path("c")));
   ScriptCalibration(f.host);
-  f.term.Key(27);
+  f.term.Key(kKeyEsc);
   const ProgramExit exit = RunProgram(f.p, {"D", ex});
   EXPECT_EQ(exit.code, 0) << exit.error;
   EXPECT_EQ(f.p.session.ViewerCommand, "viewer");

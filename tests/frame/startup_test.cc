@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "console/key_codes.h"
 #include "frame/disk_error.h"
 #include "tests/support/program_fixture.h"
 #include "tests/support/screen_text.h"
@@ -101,9 +102,9 @@ TEST(StartUp, ModeWordPicksTheWay) {
       if (p == "EX") p = ex;
     if (c.way == Way::kBrowser) {
       ScriptCalibration(f.host);
-      f.term.Key(27);
+      f.term.Key(kKeyEsc);
     } else if (c.way == Way::kMenu) {
-      f.term.Key(13);
+      f.term.Key(kKeyEnter);
     }
 
     const ProgramExit exit = RunProgram(f.p, params);
@@ -230,10 +231,10 @@ TEST(StartUp, DiskErrorDuringABrowseKeepsTheOldExchangeFile) {
   f.host.run_real_shell = true;
   ScriptCalibration(f.host);
   // Root entry, GONE, FILE.TXT: flag the file, view it, then enter GONE.
-  f.term.Extended(80);
-  f.term.Extended(80);
+  f.term.Extended(kScanDown);
+  f.term.Extended(kScanDown);
   f.term.Keys(" V");
-  f.term.Extended(72);
+  f.term.Extended(kScanUp);
   f.term.Keys("\r");
 
   const ProgramExit exit = RunProgram(f.p, {"D", ex});
@@ -255,7 +256,7 @@ TEST(StartUp, BreakEndsTheRunWith255AndLeavesTheExchangeFile) {
   const std::string ex = tree.MakeFile("board/ex.txt", "view\r\nold\r\n");
   ProgramFixture f(OptionsWithDrives({{'C', tree.Path("c")}}, tree.Path("c")));
   ScriptCalibration(f.host);
-  f.term.Extended(80);
+  f.term.Extended(kScanDown);
   f.term.Keys(" x");  // the break shows at the first output after x
   f.term.Break();
 

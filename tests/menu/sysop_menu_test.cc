@@ -17,9 +17,11 @@
 
 #include <gtest/gtest.h>
 
+#include "console/key_codes.h"
 #include "frame/startup.h"
 #include "menu/title_picture.h"
 #include "tests/support/child_process.h"
+#include "tests/support/key_script.h"
 #include "tests/support/menu_run.h"
 #include "tests/support/program_fixture.h"
 #include "tests/support/screen_text.h"
@@ -30,6 +32,7 @@ namespace {
 
 using testing::AttrRuns;
 using testing::ContentsIfReadable;
+using testing::ExtendedBytes;
 using testing::MenuRun;
 using testing::OptionsWithDrives;
 using testing::ProgramFixture;
@@ -48,8 +51,8 @@ constexpr std::array<const char*, 5> kKeywords = {"**VIEW", "**DL", "**UL", "**E
 
 int ItemRow(int item) { return 12 + item; }
 
-const std::string kDown("\0\x50", 2);
-const std::string kUp("\0\x48", 2);
+const std::string kDown = ExtendedBytes({kScanDown});
+const std::string kUp = ExtendedBytes({kScanUp});
 
 std::string Times(int n, const std::string& keys) {
   std::string all;
@@ -131,8 +134,10 @@ TEST(SysopMenuKeys, MoveTheBarAndEnterWritesTheItemUnderIt) {
       {"Esc does nothing", "\x1b\x1b", 1},
       {"other keys do nothing", "\n x0KMGOIQR\x7f", 1},
       {"Down with the top bit set does nothing", "\xd0", 1},
-      {"Left, Right, PgDn and End do nothing", std::string("\0K\0M\0Q\0O", 8), 1},
-      {"other keys keep a moved bar where it is", kDown + "\x1b\n x" + std::string("\0K", 2), 2},
+      {"Left, Right, PgDn and End do nothing",
+       ExtendedBytes({kScanLeft, kScanRight, kScanPgDn, kScanEnd}), 1},
+      {"other keys keep a moved bar where it is",
+       kDown + "\x1b\n x" + ExtendedBytes({kScanLeft}), 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -157,10 +162,10 @@ TEST(SysopMenuKeys, OnlyEnterLeavesTheMenu) {
   std::string keys;
   for (int pass = 0; pass < 2; ++pass) {
     for (int byte = 0; byte < 256; ++byte) {
-      if (byte != 13) keys += static_cast<char>(byte);
+      if (byte != kKeyEnter) keys += static_cast<char>(byte);
     }
   }
-  keys += kDown + kUp + std::string("\0G\0I\0Q\0K\0M", 10);
+  keys += kDown + kUp + ExtendedBytes({kScanHome, kScanPgUp, kScanPgDn, kScanLeft, kScanRight});
   MenuRun run;
   ASSERT_FALSE(run.Run(keys)) << "the menu ended without Enter";
   EXPECT_EQ(run.f.term.keys_read, static_cast<int>(keys.size()));
