@@ -29,7 +29,7 @@ struct DirEntry {
 // The listing of the current directory: the root entry, then the entries as the
 // scan delivered them, as many as the directory holds.
 //
-// The routines number the entries from 1, as the description does: entry 1 is
+// The routines number the entries from 1, as the operator counts them: entry 1 is
 // the root entry, and the cursor and grid cells name entry Top + 18 * col +
 // row + 1. The vector inside counts from 0; At() and EntryEnd() are the one
 // place where the two meet. There is no end marker: the vector ends where the

@@ -7,10 +7,12 @@ namespace filedesk {
 
 namespace {
 
+constexpr int kLimitMessageColour = 12;  // light red
+
 void ShowFlagLimit(Browser& b) {
   ClearWorkArea(b);
   b.con.GotoCell(25, 13);
-  b.con.SetFg(12);
+  b.con.SetFg(kLimitMessageColour);
   b.con.PutText("MAXiMUM NUMBER 0F FLAGGED FiLES iS 40 !");
   b.con.PauseMs(2000);
   b.Redraw = true;

@@ -12,9 +12,8 @@ namespace filedesk {
 
 inline constexpr int kMaxFlags = 40;
 
-// The description's FlagList, FlagCount and FlagBytes in one: Paths() holds the
-// FlagList positions 1 to FlagCount (0-based here), Count() is FlagCount and
-// Bytes() is FlagBytes.
+// FlagList, FlagCount and FlagBytes in one: Paths() holds the list's positions
+// 1 to FlagCount (0-based here), Count() is FlagCount and Bytes() is FlagBytes.
 class FlagList {
  public:
   const std::vector<std::string>& Paths() const { return paths_; }

@@ -21,7 +21,7 @@ struct Session {
   std::string ExchangeFile;  // a host path, as the command line gave it
   std::string ViewerCommand;
 
-  // The browser's results: FlagList, FlagCount and FlagBytes of the description.
+  // The browser's results: the flagged paths and their byte total.
   FlagList Flags;
 };
 

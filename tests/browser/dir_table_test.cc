@@ -188,7 +188,7 @@ TEST_F(DirTableTest, MarksFollowTheFlagListAcrossDirectories) {
   for (int e = 1; e < b.Table.EntryEnd(); ++e) EXPECT_FALSE(b.Table.At(e).Marked) << e;
 }
 
-// The table has no fixed size (the description's had 1000 slots): every entry
+// The table has no fixed size (not the 1000 slots of the original): every entry
 // is listed, counted and reachable with the cursor keys.
 TEST_F(DirTableTest, LargeDirectoryIsListedWholeAndEveryEntryReachable) {
   constexpr int kFiles = 1500;
