@@ -123,7 +123,7 @@ TEST(EnterDirectoryLoop, CursorIsOnTheTopLeftCellAfterEveryChange) {
     SCOPED_TRACE(key);
     const CellImage& shown = r.term.at_key[key];
     EXPECT_TRUE(CursorTopLeft(shown));
-    EXPECT_EQ(RowBytes(shown, 3, 18, 17 + std::string(path).size()), path);
+    EXPECT_EQ(RowBytes(shown, 3, 18, 17 + static_cast<int>(std::string(path).size())), path);
   }
   // Enter on the file left the cursor where it was, on the fifth entry.
   EXPECT_EQ(RowBytes(r.term.at_key[14], 3, 18, 20), " A ");

@@ -143,32 +143,47 @@ TEST_F(ScreenFrameTest, FooterShowsMegabytesForLargeDrives) {
 }
 
 struct CountCase {
-  const char* start;
-  int files;  // made in the start directory
-  const char* shown;
+  const char* name;
+  const char* start;  // below drive C, "" for the root; made empty
+  int files;          // then made in it
+  const char* row24;
+  const char* runs24;
 };
 
-TEST(ScreenFrameCount, FileCountIsEntryEndLessFour) {
+// The footer's file count after the browser has read the directory: in a
+// subdirectory every entry but "." and ".."; at the root, which has neither, two
+// less, so an empty root shows -2.
+TEST(ScreenFrameCount, FooterCountsTheEntriesOfTheListing) {
   const CountCase cases[] = {
-      {"", 0, "-2"},  // the root entry alone
-      {"", 1, "-1"},
-      {"", 5, "3"},  // five entries delivered, no "." and ".." among them
-      {"EMPTY", 0, "0"},  // the root entry, "." and ".."
-      {"EMPTY", 2, "2"},
+      {"empty subdirectory", "EMPTY", 0,
+       "DiSKSiZE : 1423 K    \xB3 FiLES : 0      \xB3 FiLES FLAGGED : 0",
+       "1-11:03 12-15:0B 16-17:03 18-23:01 24-31:03 32-32:0B 33-39:01 40-40:07 "
+       "41-56:03 57-57:0B 58-61:03 62-80:07"},
+      {"root with five entries", "", 5,
+       "DiSKSiZE : 1423 K    \xB3 FiLES : 3      \xB3 FiLES FLAGGED : 0",
+       "1-11:03 12-15:0B 16-17:03 18-23:01 24-31:03 32-32:0B 33-39:01 40-40:07 "
+       "41-56:03 57-57:0B 58-61:03 62-80:07"},
+      {"empty root", "", 0, "DiSKSiZE : 1423 K    \xB3 FiLES : -2     \xB3 FiLES FLAGGED : 0",
+       "1-11:03 12-15:0B 16-17:03 18-23:01 24-31:03 32-33:0B 34-39:01 40-40:07 "
+       "41-56:03 57-57:0B 58-61:03 62-80:07"},
+      {"large subdirectory", "BIG", 1500,
+       "DiSKSiZE : 1423 K    \xB3 FiLES : 1500   \xB3 FiLES FLAGGED : 0",
+       "1-11:03 12-15:0B 16-17:03 18-23:01 24-31:03 32-35:0B 36-39:01 40-40:07 "
+       "41-56:03 57-57:0B 58-61:03 62-80:07"},
   };
   for (const CountCase& c : cases) {
-    const std::string shown = c.shown;
-    SCOPED_TRACE(std::string(c.start) + " " + std::to_string(c.files));
+    SCOPED_TRACE(c.name);
     BrowserTree run;
-    run.tree.MakeDir(std::string("c/") + c.start);
-    const std::string dir = *c.start ? std::string("c/") + c.start + "/" : "c/";
-    for (int i = 0; i < c.files; ++i) run.tree.MakeFile(dir + "f" + std::to_string(i));
+    const std::string dir = *c.start ? std::string("c/") + c.start : "c";
+    run.tree.MakeDir(dir);
+    for (int i = 0; i < c.files; ++i) run.tree.MakeFile(dir + "/f" + std::to_string(i));
     BrowserRig& rig = run.StartFresh(c.start);
-    RescanPass(rig.b);
-    EXPECT_EQ(RowBytes(rig.Screen(), 24, 24, 38), ("FiLES : " + shown).append(7 - shown.size(), ' '));
-    const std::string runs = AttrRuns(rig.Screen(), 24);
-    EXPECT_NE(runs.find(" 24-31:03 32-" + std::to_string(31 + shown.size()) + ":0B "), std::string::npos)
-        << runs;
+    rig.host.drive_size = 1'457'664;
+    rig.host.drive_free = 5 * 1024;
+    rig.keys.Key(kKeyEsc);
+    ASSERT_TRUE(rig.Browse());
+    EXPECT_EQ(RowBytes(rig.Screen(), 24), Padded(c.row24));
+    EXPECT_EQ(AttrRuns(rig.Screen(), 24), c.runs24);
   }
 }
 

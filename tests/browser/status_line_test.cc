@@ -46,11 +46,9 @@ TEST_F(StatusLineTest, ChangesOnEveryCallPastTheThreshold) {
     const CellImage before = rig->Screen();
     for (int call = 1; call <= 6; ++call) {
       StatusTick(b);
-      ASSERT_EQ(b.Tick, call);
       ASSERT_EQ(rig->Screen(), before) << "call " << call << " drew something";
     }
     StatusTick(b);
-    EXPECT_EQ(b.Tick, 0);
     EXPECT_EQ(Status(rig->Screen()), texts[change]) << "change " << change + 1;
     EXPECT_EQ(RowBytes(rig->Screen(), 1, 51), RowBytes(before, 1, 51)) << "the title part stays";
   }
@@ -113,7 +111,12 @@ TEST_F(StatusLineTest, PaceRunsOnAcrossKeysAndRescans) {
   f.keys.Key(kKeyEsc);
   ASSERT_TRUE(f.Browse());
   EXPECT_EQ(Status(f.Screen()), Fill50(kHelp));
-  EXPECT_EQ(f.b.Tick, 0);
+  // It changed on that last poll: two more leave it, the third changes it.
+  StatusTick(f.b);
+  StatusTick(f.b);
+  EXPECT_EQ(Status(f.Screen()), Fill50(kHelp));
+  StatusTick(f.b);
+  EXPECT_EQ(Status(f.Screen()), upload_title);
 
   // Without the idle poll the Esc comes one poll short: the new reading's
   // blanks stay until the next change, which shows the key help.
@@ -124,7 +127,6 @@ TEST_F(StatusLineTest, PaceRunsOnAcrossKeysAndRescans) {
   ASSERT_TRUE(g.Browse());
   EXPECT_EQ(Status(g.Screen()), kBlank50);
   EXPECT_EQ(RowBytes(g.Screen(), 1, 51, 53), "\xBA\xF0[");
-  EXPECT_EQ(g.b.Tick, 2);
   StatusTick(g.b);
   EXPECT_EQ(Status(g.Screen()), Fill50(kHelp));
   StatusTick(g.b);
@@ -135,7 +137,22 @@ TEST_F(StatusLineTest, PaceRunsOnAcrossKeysAndRescans) {
 
 class CalibrationTest : public ::testing::Test {
  protected:
-  CalibrationTest() : fx(OptionsWithDrives({{'C', tree.Root()}})) {}
+  CalibrationTest() : fx(OptionsWithDrives({{'C', tree.Root()}})) {
+    fx.p.session.Mode = ModeDownload;
+  }
+
+  // The pace the calibration gives the status line, as the operator sees it:
+  // how many polls of a key wait leave the line as it is before the next one
+  // changes it. -1: none of the first thousand does.
+  int PollsTheStatusLineStays() {
+    for (int polls = 0; polls < 1000; ++polls) {
+      const CellImage before = fx.Screen();
+      StatusTick(fx.b);
+      if (fx.Screen() != before) return polls;
+    }
+    return -1;
+  }
+
   TempTree tree;
   BrowserRig fx;
 };
@@ -145,23 +162,27 @@ TimeOfDay At(std::uint16_t second, std::uint16_t hundredths = 0, std::uint16_t m
   return TimeOfDay{hour, minute, second, hundredths};
 }
 
-// The first pass runs to the next change of the seconds and is dropped; the
-// second counts the reads over one whole second, the one that sees the new
-// second included. Only the seconds count.
-TEST_F(CalibrationTest, ThresholdIsThreeTimesTheReadsOfOneWholeSecond) {
+// The status line stays for three seconds' worth of polls, one poll taking as
+// long as a read of the clock. The first pass runs to the next change of the
+// seconds and is dropped; the second counts the reads over one whole second, the
+// one that sees the new second included. Only the seconds count.
+TEST_F(CalibrationTest, StatusLineStaysForThreeSecondsOfClockReads) {
   fx.host.ScriptTimes({At(10, 40), At(10, 70), At(10, 99), At(11, 0),  // dropped
                        At(11, 1), At(11, 30, 31, 13), At(11, 60, 0, 0), At(11, 99), At(12, 0),
                        At(13, 0)});
   CalibrateSpeed(fx.b);
-  EXPECT_EQ(fx.b.Threshold, 12);
   ASSERT_EQ(fx.host.times.size(), 1u) << "the clock was read more or less often than needed";
+  EXPECT_EQ(PollsTheStatusLineStays(), 12);
+  EXPECT_EQ(Status(fx.Screen()), Fill50(kDownloadTitle));
+  EXPECT_EQ(PollsTheStatusLineStays(), 12);
+  EXPECT_EQ(Status(fx.Screen()), Fill50(kHelp));
 }
 
 TEST_F(CalibrationTest, SecondPassingFromFiftyNineToZeroEndsAPass) {
   fx.host.ScriptTimes({At(58, 90), At(59, 0), At(59, 1), At(59, 50), At(0, 0, 31)});
   CalibrateSpeed(fx.b);
-  EXPECT_EQ(fx.b.Threshold, 6);
   EXPECT_TRUE(fx.host.times.empty());
+  EXPECT_EQ(PollsTheStatusLineStays(), 6);
 }
 
 // Each clock read comes one idle quantum after the last, as each idle key poll
@@ -194,16 +215,18 @@ TEST_F(CalibrationTest, ShowsItsTextsOnTheClearedScreen) {
   for (int row = 1; row <= 25; ++row) EXPECT_EQ(AttrRuns(fx.Screen(), row), "1-80:07") << row;
   EXPECT_EQ(fx.con.CursorCol(), 32);
   EXPECT_EQ(fx.con.CursorRow(), 1);
-  EXPECT_EQ(fx.b.Threshold, 3);
+  EXPECT_TRUE(fx.host.times.empty());
+  EXPECT_EQ(PollsTheStatusLineStays(), 3);
 }
 
-// With a failure pending nothing is shown, and the pace is set all the same.
+// With a failure pending nothing is shown, and both passes read the clock all
+// the same.
 TEST_F(CalibrationTest, PendingFailureSilencesTheTexts) {
   fx.io.code = 2;
   fx.host.ScriptTimes({At(1), At(2), At(2), At(2), At(3)});
   CalibrateSpeed(fx.b);
   for (int row = 1; row <= 25; ++row) EXPECT_EQ(RowBytes(fx.Screen(), row), Padded("")) << row;
-  EXPECT_EQ(fx.b.Threshold, 6);
+  EXPECT_TRUE(fx.host.times.empty());
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -24,7 +26,16 @@ struct KeyCase {
   const char* name;
   std::string bytes;
   Codes codes;
+  friend void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
 };
+
+// The case name as a test name: letters and digits, anything else an underscore.
+std::string CaseName(const ::testing::TestParamInfo<KeyCase>& param_info) {
+  std::string name = param_info.param.name;
+  for (char& c : name)
+    if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+  return name;
+}
 
 class KeyTable : public ::testing::TestWithParam<KeyCase> {};
 
@@ -66,12 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"keypad Enter", "\x1bOM", {13}}, KeyCase{"keypad 5", "\x1bOu", {'5'}},
         KeyCase{"UTF-8 e acute", "\xc3\xa9", {0x82}}, KeyCase{"Ctrl-@", std::string(1, '\0'), {0, 3}},
         KeyCase{"keys after a sequence", "\x1b[Bx\x1b[A", {0, 80, 'x', 0, 72}}),
-    [](const auto& info) {
-      std::string name = info.param.name;
-      for (char& c : name)
-        if (!isalnum(static_cast<unsigned char>(c))) c = '_';
-      return name;
-    });
+    CaseName);
 
 INSTANTIATE_TEST_SUITE_P(
     UnknownSequencesDropWhole, KeyTable,
@@ -83,7 +89,8 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"unknown SS3", "\x1bOz", {}}, KeyCase{"Alt-punctuation", "\x1b!", {}},
         KeyCase{"sequence then key", "\x1b[1;9Ax", {'x'}},
         KeyCase{"stray UTF-8 continuation", "\x80q", {'q'}},
-        KeyCase{"character outside code page 437", "\xe2\x82\xac", {}}));
+        KeyCase{"character outside code page 437", "\xe2\x82\xac", {}}),
+    CaseName);
 
 TEST(KeyDecoder, CtrlCIsABreakAndNotAKey) {
   KeyDecoder decoder;

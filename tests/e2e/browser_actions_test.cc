@@ -289,7 +289,9 @@ INSTANTIATE_TEST_SUITE_P(
                       ViewerLineCase{"BareLf", "\nrecord\r\n", ""},
                       ViewerLineCase{"Byte26First", "\x1Arecord\r\n", ""},
                       ViewerLineCase{"BlanksOnly", " \t \r\n", ""}),
-    [](const ::testing::TestParamInfo<ViewerLineCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<ViewerLineCase>& param_info) {
+      return std::string(param_info.param.name);
+    });
 
 }  // namespace
 }  // namespace filedesk::testing

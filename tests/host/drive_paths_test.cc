@@ -217,7 +217,7 @@ INSTANTIATE_TEST_SUITE_P(
         StartCase{"FirstMappedEvenIfMissing", {{'D', "missing"}, {'E', "d"}}, "c", "D:\\"},
         StartCase{"UnshowableComponent", {{'C', "c"}}, "c/bad\x01name/sub", "C:\\"},
         StartCase{"TrailingBlankComponent", {{'C', "c"}}, "c/GAMES/trail ", "C:\\"}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& param_info) { return param_info.param.name; });
 
 // The first mapped drive is current though its directory is missing: every
 // change and scan on it fails, so the browser stops with the disk error.

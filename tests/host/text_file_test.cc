@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {std::string(255, 'm'), "second", ""}},
         ReadCase{"LineEndAcrossBufferEdge", std::string(65535, 'b') + "\r\nc", 255,
                  {std::string(255, 'b'), "c"}}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& param_info) { return param_info.param.name; });
 
 struct OpenCase {
   const char* name;

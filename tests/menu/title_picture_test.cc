@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <set>
 #include <string>
@@ -239,10 +240,11 @@ TEST(TitlePictureArt, IsMostlyGreenShadingWithRedAccents) {
   EXPECT_GT(green * 2, drawn) << "green is not the majority";
   EXPECT_GT(red, 0);
   EXPECT_LT(red * 10, drawn) << "red is meant as an accent";
-  for (std::uint8_t attr : {0x02, 0x0A, 0x2A, 0x04, 0x4C}) {
+  using Bytes = std::initializer_list<std::uint8_t>;
+  for (std::uint8_t attr : Bytes{0x02, 0x0A, 0x2A, 0x04, 0x4C}) {
     EXPECT_GT(by_attr[attr], 0) << "attr " << int{attr} << " unused";
   }
-  for (std::uint8_t glyph : {0xB0, 0xB1, 0xB2, 0xDB, 0xDC, 0xDF}) {
+  for (std::uint8_t glyph : Bytes{0xB0, 0xB1, 0xB2, 0xDB, 0xDC, 0xDF}) {
     EXPECT_EQ(glyphs.count(glyph), 1u) << "glyph " << int{glyph} << " unused";
   }
 }

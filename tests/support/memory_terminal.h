@@ -34,7 +34,7 @@ class MemoryTerminal final : public Terminal {
     Key(kExtendedPrefix);
     Key(scan);
   }
-  void Idle(int polls) { events_.push_back({Event::kIdle, 0, polls}); }
+  void Idle(int idle_polls) { events_.push_back({Event::kIdle, 0, idle_polls}); }
   void Break() { events_.push_back({Event::kBreak}); }
   bool ScriptDone() const { return events_.empty(); }
 

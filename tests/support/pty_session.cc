@@ -570,4 +570,8 @@ void PrintTo(const Pen& pen, std::ostream* out) {
        << (pen.italic ? " italic" : "") << "}";
 }
 
+void PrintTo(const CursorPos& pos, std::ostream* out) {
+  *out << "{col " << pos.col << " row " << pos.row << "}";
+}
+
 }  // namespace filedesk::testing

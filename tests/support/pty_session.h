@@ -76,6 +76,7 @@ struct CursorPos {
   int row = 1;
   bool operator==(const CursorPos&) const = default;
 };
+void PrintTo(const CursorPos& pos, std::ostream* out);
 
 struct PtyOptions {
   // argv[0] is the path of the program; it is not looked up in PATH.
