@@ -20,9 +20,9 @@ namespace {
 // codes equal scan codes act as cursor keys, and the second byte of any extended
 // key acts as the row it equals; only D and V are compared upper-cased.
 struct KeyRow {
-  std::uint8_t byte;
-  bool upper_cased;
-  void (*handler)(Browser&);
+  std::uint8_t Byte;
+  bool UpperCased;
+  void (*Handler)(Browser&);
 };
 
 constexpr std::array<KeyRow, 13> kKeyTable = {{
@@ -86,8 +86,8 @@ void MiddleLoop(Browser& b) {
 
 void RunKeyTable(Browser& b) {
   for (const KeyRow& row : kKeyTable) {
-    const std::uint8_t key = row.upper_cased ? UpperCased(b.Key) : b.Key;
-    if (key == row.byte) row.handler(b);
+    const std::uint8_t key = row.UpperCased ? UpperCased(b.Key) : b.Key;
+    if (key == row.Byte) row.Handler(b);
   }
 }
 

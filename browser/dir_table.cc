@@ -66,10 +66,10 @@ void ScanDirectory(Browser& b) {
   for (int status = b.host.ScanFirst("*.*", kScanMask, entry); status == kScanOk;
        status = b.host.ScanNext(entry)) {
     DirEntry listed;
-    listed.Name = PaddedName(b, entry.name);
-    listed.Size = entry.size;
+    listed.Name = PaddedName(b, entry.Name);
+    listed.Size = entry.Size;
     listed.Marked = flags.Count() > 0 && flags.Contains(FlagPath(b, listed.Name));
-    listed.Attr = entry.attr;
+    listed.Attr = entry.Attr;
     t.Append(std::move(listed));
   }
 }

@@ -14,7 +14,7 @@ namespace {
 // idle polls in one second, whatever the clock itself costs.
 std::uint16_t PacedSecond(Browser& b) {
   b.con.WaitQuantum();
-  return b.host.ClockNow().second;
+  return b.host.ClockNow().Second;
 }
 
 // Paced clock reads until the seconds field differs from the one noted first.

@@ -49,8 +49,8 @@ constexpr std::array<short, 8> kAnsi = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,
 enum class Palette { kSixteen, kEight, kMono };
 
 struct Glyph {
-  wchar_t wch = L' ';
-  attr_t attrs = 0;  // A_ALTCHARSET for line drawing from the terminal's own set
+  wchar_t Wch = L' ';
+  attr_t Attrs = 0;  // A_ALTCHARSET for line drawing from the terminal's own set
 };
 
 // Line drawing and block glyphs the terminal's alternate character set has, for
@@ -127,19 +127,19 @@ std::string FarewellText(std::string_view text, bool utf8) {
 // can reach only static storage and async-signal-safe calls, so the modes to
 // restore and the bytes that leave the full-screen view are prepared here first.
 struct EmergencyRestore {
-  volatile int fd = -1;
-  struct termios modes {};
-  char reset[256] = {};
-  std::size_t reset_length = 0;
+  volatile int Fd = -1;
+  struct termios Modes {};
+  char Reset[256] = {};
+  std::size_t ResetLength = 0;
 };
 EmergencyRestore g_emergency;
 
 constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
 extern "C" void OnFatalSignal(int signo) {
-  if (g_emergency.fd >= 0) {
-    tcsetattr(g_emergency.fd, TCSANOW, &g_emergency.modes);
-    [[maybe_unused]] const auto ignored = write(g_emergency.fd, g_emergency.reset, g_emergency.reset_length);
+  if (g_emergency.Fd >= 0) {
+    tcsetattr(g_emergency.Fd, TCSANOW, &g_emergency.Modes);
+    [[maybe_unused]] const auto ignored = write(g_emergency.Fd, g_emergency.Reset, g_emergency.ResetLength);
   }
   signal(signo, SIG_DFL);
   raise(signo);
@@ -164,11 +164,11 @@ std::string TerminfoString(const char* name) {
 // Called with the modes found at start, once the terminal description is known.
 void ArmEmergencyRestore(int fd, const struct termios& found) {
   const std::string reset = TerminfoString("rmcup") + TerminfoString("sgr0") + TerminfoString("cnorm");
-  if (reset.size() > sizeof g_emergency.reset) return;
-  std::copy(reset.begin(), reset.end(), g_emergency.reset);
-  g_emergency.reset_length = reset.size();
-  g_emergency.modes = found;
-  g_emergency.fd = fd;
+  if (reset.size() > sizeof g_emergency.Reset) return;
+  std::copy(reset.begin(), reset.end(), g_emergency.Reset);
+  g_emergency.ResetLength = reset.size();
+  g_emergency.Modes = found;
+  g_emergency.Fd = fd;
   for (int signo : kFatalSignals) {
     struct sigaction current {};
     sigaction(signo, nullptr, &current);
@@ -183,29 +183,29 @@ void ArmEmergencyRestore(int fd, const struct termios& found) {
 }  // namespace
 
 struct CursesTerminal::State {
-  explicit State(SignalWatcher& s) : signals(s) {}
+  explicit State(SignalWatcher& s) : Signals(s) {}
 
-  SignalWatcher& signals;
-  bool started = false;
-  bool shut_down = false;
-  bool handed_over = false;
-  bool hung_up = false;
-  int read_fd = -1;  // /dev/tty, non-blocking, for key bytes
-  FILE* out = nullptr;
-  FILE* in = nullptr;
-  SCREEN* screen = nullptr;
-  bool utf8 = true;
-  Palette palette = Palette::kSixteen;
-  std::array<Glyph, 256> glyphs{};
-  KeyDecoder decoder;
+  SignalWatcher& Signals;
+  bool Started = false;
+  bool ShutDown = false;
+  bool HandedOver = false;
+  bool HungUp = false;
+  int ReadFd = -1;  // /dev/tty, non-blocking, for key bytes
+  FILE* Out = nullptr;
+  FILE* In = nullptr;
+  SCREEN* Screen = nullptr;
+  bool Utf8 = true;
+  Palette Colours = Palette::kSixteen;
+  std::array<Glyph, 256> Glyphs{};
+  KeyDecoder Decoder;
 
-  CellImage latest;  // the image last given to Show
-  int cursor_col = 1;
-  int cursor_row = 1;
-  bool have_image = false;
-  CellImage painted;  // what the terminal shows, unless full_repaint
-  bool full_repaint = true;
-  bool too_small = false;
+  CellImage Latest;  // the image last given to Show
+  int CursorCol = 1;
+  int CursorRow = 1;
+  bool HaveImage = false;
+  CellImage Painted;  // what the terminal shows, unless FullRepaint
+  bool FullRepaint = true;
+  bool TooSmall = false;
 
   void Start();
   void SetUpColours();
@@ -220,26 +220,26 @@ struct CursesTerminal::State {
 };
 
 void CursesTerminal::State::Start() {
-  if (started) return;
+  if (Started) return;
   const int out_fd = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
-  read_fd = open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-  if (out_fd < 0 || read_fd < 0)
+  ReadFd = open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  if (out_fd < 0 || ReadFd < 0)
     throw std::runtime_error(std::string("cannot open the terminal /dev/tty: ") + std::strerror(errno));
-  out = fdopen(out_fd, "w");
-  in = fdopen(dup(out_fd), "r");
+  Out = fdopen(out_fd, "w");
+  In = fdopen(dup(out_fd), "r");
   std::setlocale(LC_ALL, "");
-  utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  Utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   struct termios found {};
   tcgetattr(out_fd, &found);
   use_tioctl(TRUE);
-  screen = newterm(nullptr, out, in);
-  if (!screen) {
+  Screen = newterm(nullptr, Out, In);
+  if (!Screen) {
     const char* term = std::getenv("TERM");
     throw std::runtime_error(std::string("the terminal type TERM=") + (term ? term : "(unset)") +
                              " is not known here");
   }
-  set_term(screen);
-  started = true;
+  set_term(Screen);
+  Started = true;
   ArmEmergencyRestore(out_fd, found);
   raw();
   noecho();
@@ -248,30 +248,30 @@ void CursesTerminal::State::Start() {
   scrollok(stdscr, FALSE);
   curs_set(1);
   SetUpColours();
-  for (int b = 0; b < 256; ++b) glyphs[b] = GlyphOf(static_cast<std::uint8_t>(b), utf8);
-  too_small = LINES < kScreenRows || COLS < kScreenCols;
+  for (int b = 0; b < 256; ++b) Glyphs[b] = GlyphOf(static_cast<std::uint8_t>(b), Utf8);
+  TooSmall = LINES < kScreenRows || COLS < kScreenCols;
 }
 
 void CursesTerminal::State::SetUpColours() {
   if (!has_colors()) {
-    palette = Palette::kMono;
+    Colours = Palette::kMono;
     return;
   }
   start_color();
   if (COLORS >= 16 && COLOR_PAIRS > 128) {
-    palette = Palette::kSixteen;
+    Colours = Palette::kSixteen;
     for (short fg = 0; fg < 16; ++fg)
       for (short bg = 0; bg < 8; ++bg)
         init_pair(static_cast<short>(1 + fg * 8 + bg), static_cast<short>(kAnsi[fg % 8] + (fg >= 8 ? 8 : 0)),
                   kAnsi[bg]);
   } else if (COLORS >= 8 && COLOR_PAIRS >= 64) {
-    palette = Palette::kEight;
+    Colours = Palette::kEight;
     assume_default_colors(COLOR_BLACK, COLOR_BLACK);  // pair 0 is black on black
     for (short fg = 0; fg < 8; ++fg)
       for (short bg = 0; bg < 8; ++bg)
         if (fg * 8 + bg != 0) init_pair(static_cast<short>(fg * 8 + bg), kAnsi[fg], kAnsi[bg]);
   } else {
-    palette = Palette::kMono;
+    Colours = Palette::kMono;
   }
 }
 
@@ -279,7 +279,7 @@ void CursesTerminal::State::CellLook(std::uint8_t attr, attr_t& attrs, short& pa
   const int fg = attr & 0x0F;
   const int bg = (attr >> 4) & 0x07;
   attrs = (attr & kBlinkBit) ? A_BLINK : A_NORMAL;
-  switch (palette) {
+  switch (Colours) {
     case Palette::kSixteen:
       pair = static_cast<short>(1 + fg * 8 + bg);
       break;
@@ -296,31 +296,31 @@ void CursesTerminal::State::CellLook(std::uint8_t attr, attr_t& attrs, short& pa
 }
 
 void CursesTerminal::State::Paint() {
-  if (!have_image || handed_over) return;
-  if (too_small) {
+  if (!HaveImage || HandedOver) return;
+  if (TooSmall) {
     ShowEnlargeRequest();
     return;
   }
-  if (full_repaint) clearok(curscr, TRUE);
+  if (FullRepaint) clearok(curscr, TRUE);
   for (int row = 1; row <= kScreenRows; ++row)
     for (int col = 1; col <= kScreenCols; ++col) {
-      const std::uint8_t ch = latest.Char(col, row);
-      const std::uint8_t attr = latest.Attr(col, row);
-      if (!full_repaint && ch == painted.Char(col, row) && attr == painted.Attr(col, row)) continue;
+      const std::uint8_t ch = Latest.Char(col, row);
+      const std::uint8_t attr = Latest.Attr(col, row);
+      if (!FullRepaint && ch == Painted.Char(col, row) && attr == Painted.Attr(col, row)) continue;
       attr_t attrs = 0;
       short pair = 0;
       CellLook(attr, attrs, pair);
-      const Glyph& glyph = glyphs[ch];
-      const wchar_t text[2] = {glyph.wch, L'\0'};
+      const Glyph& glyph = Glyphs[ch];
+      const wchar_t text[2] = {glyph.Wch, L'\0'};
       cchar_t cell;
-      setcchar(&cell, text, attrs | glyph.attrs, pair, nullptr);
+      setcchar(&cell, text, attrs | glyph.Attrs, pair, nullptr);
       mvwadd_wch(stdscr, row - 1, col - 1, &cell);  // ERR in the bottom-right cell, yet drawn
     }
-  wmove(stdscr, cursor_row - 1, cursor_col - 1);
+  wmove(stdscr, CursorRow - 1, CursorCol - 1);
   wnoutrefresh(stdscr);
   doupdate();
-  painted = latest;
-  full_repaint = false;
+  Painted = Latest;
+  FullRepaint = false;
 }
 
 void CursesTerminal::State::ShowEnlargeRequest() {
@@ -330,19 +330,19 @@ void CursesTerminal::State::ShowEnlargeRequest() {
   if (LINES > 1) mvwaddnstr(stdscr, 1, 0, ("to 80 x 25 (now " + size + ").").c_str(), COLS);
   wnoutrefresh(stdscr);
   doupdate();
-  full_repaint = true;  // the image comes back whole
+  FullRepaint = true;  // the image comes back whole
 }
 
 void CursesTerminal::State::FollowWindowSize() {
   struct winsize size {};
-  if (ioctl(read_fd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
+  if (ioctl(ReadFd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
     resize_term(size.ws_row, size.ws_col);
-  too_small = LINES < kScreenRows || COLS < kScreenCols;
-  full_repaint = true;
+  TooSmall = LINES < kScreenRows || COLS < kScreenCols;
+  FullRepaint = true;
 }
 
 void CursesTerminal::State::FollowResize() {
-  if (signals.TakeResize() && started && !handed_over) {
+  if (Signals.TakeResize() && Started && !HandedOver) {
     FollowWindowSize();
     Paint();
   }
@@ -351,12 +351,12 @@ void CursesTerminal::State::FollowResize() {
 void CursesTerminal::State::ReadAvailable() {
   std::uint8_t buffer[256];
   for (;;) {
-    const ssize_t n = read(read_fd, buffer, sizeof buffer);
+    const ssize_t n = read(ReadFd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
-    if (n == 0 || (n < 0 && errno == EIO)) hung_up = true;  // the terminal has gone
+    if (n == 0 || (n < 0 && errno == EIO)) HungUp = true;  // the terminal has gone
     if (n <= 0) return;
     const Millis now = NowMs();
-    for (ssize_t i = 0; i < n; ++i) decoder.Feed(buffer[i], now);
+    for (ssize_t i = 0; i < n; ++i) Decoder.Feed(buffer[i], now);
   }
 }
 
@@ -364,10 +364,10 @@ void CursesTerminal::State::ReadAvailable() {
 // takes in what came. Nothing is read that poll did not report, so an idle wait
 // costs one system call.
 void CursesTerminal::State::Poll(int timeout) {
-  struct pollfd fds[2] = {{signals.WakeFd(), POLLIN, 0}, {read_fd, POLLIN, 0}};
-  const nfds_t count = started && !handed_over ? 2 : 1;
+  struct pollfd fds[2] = {{Signals.WakeFd(), POLLIN, 0}, {ReadFd, POLLIN, 0}};
+  const nfds_t count = Started && !HandedOver ? 2 : 1;
   if (poll(fds, count, timeout) > 0) {
-    if (fds[0].revents != 0) signals.Drain();
+    if (fds[0].revents != 0) Signals.Drain();
     if (count == 2 && fds[1].revents != 0) ReadAvailable();
   }
   FollowResize();
@@ -379,12 +379,12 @@ void CursesTerminal::State::Poll(int timeout) {
 void CursesTerminal::State::WaitInput(Millis deadline, bool until_key) {
   for (;;) {
     const Millis now = NowMs();
-    decoder.Expire(now);
-    if (signals.TerminateRequested() || hung_up || decoder.BreakSeen()) return;
-    if (until_key && decoder.HasKey()) return;
+    Decoder.Expire(now);
+    if (Signals.TerminateRequested() || HungUp || Decoder.BreakSeen()) return;
+    if (until_key && Decoder.HasKey()) return;
     if (deadline >= 0 && now >= deadline) return;
     Millis wake = deadline;
-    if (const auto esc = decoder.Deadline()) wake = wake < 0 ? *esc : std::min(wake, *esc);
+    if (const auto esc = Decoder.Deadline()) wake = wake < 0 ? *esc : std::min(wake, *esc);
     Poll(wake < 0 ? -1 : static_cast<int>(std::max<Millis>(0, wake - now)));
   }
 }
@@ -396,10 +396,10 @@ CursesTerminal::~CursesTerminal() { Shutdown({}); }
 void CursesTerminal::Show(const CellImage& image, int col, int row) {
   State& s = *state_;
   s.Start();
-  s.latest = image;
-  s.cursor_col = col;
-  s.cursor_row = row;
-  s.have_image = true;
+  s.Latest = image;
+  s.CursorCol = col;
+  s.CursorRow = row;
+  s.HaveImage = true;
   s.Paint();
 }
 
@@ -411,8 +411,8 @@ void CursesTerminal::Bell() {
 bool CursesTerminal::PollKey() {
   State& s = *state_;
   s.Start();
-  if (!s.decoder.HasKey()) s.WaitInput(NextQuantumBoundary(), true);
-  return s.decoder.HasKey();
+  if (!s.Decoder.HasKey()) s.WaitInput(NextQuantumBoundary(), true);
+  return s.Decoder.HasKey();
 }
 
 int CursesTerminal::ReadKey() {
@@ -420,7 +420,7 @@ int CursesTerminal::ReadKey() {
   s.Start();
   for (;;) {
     if (BreakRequested()) return -1;
-    if (s.decoder.HasKey()) return s.decoder.PopKey();
+    if (s.Decoder.HasKey()) return s.Decoder.PopKey();
     s.WaitInput(-1, true);
   }
 }
@@ -430,59 +430,59 @@ void CursesTerminal::IdleQuantum() { state_->WaitInput(NextQuantumBoundary(), fa
 void CursesTerminal::Sleep(unsigned ms) {
   State& s = *state_;
   const Millis deadline = NowMs() + ms;
-  for (Millis now = NowMs(); now < deadline && !s.signals.TerminateRequested(); now = NowMs())
+  for (Millis now = NowMs(); now < deadline && !s.Signals.TerminateRequested(); now = NowMs())
     s.Poll(static_cast<int>(deadline - now));  // keys typed meanwhile are queued
 }
 
 bool CursesTerminal::BreakRequested() {
   State& s = *state_;
-  if (s.signals.TerminateRequested()) return true;
+  if (s.Signals.TerminateRequested()) return true;
   s.Poll(0);
-  return s.signals.TerminateRequested() || s.decoder.BreakSeen() || s.hung_up;
+  return s.Signals.TerminateRequested() || s.Decoder.BreakSeen() || s.HungUp;
 }
 
 void CursesTerminal::HandOver() {
   State& s = *state_;
-  if (!s.started || s.handed_over) return;
+  if (!s.Started || s.HandedOver) return;
   def_prog_mode();
   endwin();
-  s.handed_over = true;
+  s.HandedOver = true;
 }
 
 void CursesTerminal::TakeBack() {
   State& s = *state_;
-  if (!s.started || !s.handed_over) return;
-  s.handed_over = false;
+  if (!s.Started || !s.HandedOver) return;
+  s.HandedOver = false;
   reset_prog_mode();
-  s.decoder.DropPartial();
+  s.Decoder.DropPartial();
   // A window change while the child ran sends no signal we saw; look again.
   s.FollowWindowSize();
 }
 
 void CursesTerminal::Shutdown(std::string_view farewell) {
   State& s = *state_;
-  if (s.shut_down) return;
-  s.shut_down = true;
-  g_emergency.fd = -1;
-  if (s.started) {
-    if (s.handed_over) reset_prog_mode();
+  if (s.ShutDown) return;
+  s.ShutDown = true;
+  g_emergency.Fd = -1;
+  if (s.Started) {
+    if (s.HandedOver) reset_prog_mode();
     curs_set(1);
     endwin();
-    delscreen(s.screen);
-    s.screen = nullptr;
+    delscreen(s.Screen);
+    s.Screen = nullptr;
   }
   if (!farewell.empty()) {
-    int fd = s.out ? fileno(s.out) : open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    int fd = s.Out ? fileno(s.Out) : open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) fd = STDERR_FILENO;
-    if (s.out) fflush(s.out);
-    WriteAll(fd, FarewellText(farewell, s.utf8));
-    if (!s.out && fd != STDERR_FILENO) close(fd);
+    if (s.Out) fflush(s.Out);
+    WriteAll(fd, FarewellText(farewell, s.Utf8));
+    if (!s.Out && fd != STDERR_FILENO) close(fd);
   }
-  if (s.out) fclose(s.out);
-  if (s.in) fclose(s.in);
-  if (s.read_fd >= 0) close(s.read_fd);
-  s.out = s.in = nullptr;
-  s.read_fd = -1;
+  if (s.Out) fclose(s.Out);
+  if (s.In) fclose(s.In);
+  if (s.ReadFd >= 0) close(s.ReadFd);
+  s.Out = s.In = nullptr;
+  s.ReadFd = -1;
 }
 
 }  // namespace filedesk

@@ -31,7 +31,7 @@ Modifier ModifierOf(int param) {
 
 // Scan codes of the cursor block: plain (Shift gives the same), with Ctrl, with Alt.
 struct NavScans {
-  std::uint8_t plain, ctrl, alt;
+  std::uint8_t Plain, Ctrl, Alt;
 };
 constexpr NavScans kUp{kScanUp, kScanCtrlUp, kScanAltUp},
     kDown{kScanDown, kScanCtrlDown, kScanAltDown},
@@ -46,9 +46,9 @@ constexpr NavScans kUp{kScanUp, kScanCtrlUp, kScanAltUp},
 std::uint8_t NavScan(const NavScans& key, Modifier mod) {
   switch (mod) {
     case Modifier::kNone:
-    case Modifier::kShift: return key.plain;
-    case Modifier::kCtrl: return key.ctrl;
-    case Modifier::kAlt: return key.alt;
+    case Modifier::kShift: return key.Plain;
+    case Modifier::kCtrl: return key.Ctrl;
+    case Modifier::kAlt: return key.Alt;
     default: return 0;
   }
 }

@@ -53,8 +53,8 @@ int main(int argc, char** argv) {
   } catch (const std::exception& e) {
     exit = ProgramExit{kExitNoResults, {}, std::string("filedesk: ") + e.what()};
   }
-  terminal.Shutdown(exit.farewell);
+  terminal.Shutdown(exit.Farewell);
   WriteAll(STDOUT_FILENO, host.TakeDeferredStdout());
-  if (!exit.error.empty()) WriteAll(STDERR_FILENO, exit.error + "\n");
-  return exit.code;
+  if (!exit.Error.empty()) WriteAll(STDERR_FILENO, exit.Error + "\n");
+  return exit.Code;
 }

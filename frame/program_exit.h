@@ -12,12 +12,12 @@
 namespace filedesk {
 
 struct ProgramExit {
-  int code = 0;
+  int Code = 0;
   // Code page 437 text that the operator must still read once the full-screen
   // view is gone (the disk-error message, the caret and C after Ctrl-Break).
-  std::string farewell;
-  // One line for standard error, when the run could not do its job.
-  std::string error;
+  std::string Farewell;
+  // One line for standard Error, when the run could not do its job.
+  std::string Error;
 };
 
 // Exit codes of the host (the board reads them).

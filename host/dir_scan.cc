@@ -36,23 +36,23 @@ std::string FoldedKey(std::string_view host_name) {
 // Whatever cannot be looked at (a broken link, an entry gone meanwhile) is a
 // system entry, which the browser's mask leaves out.
 void FillAttrsAndSize(int dir_fd, const char* name, Listed& listed) {
-  ScanEntry& entry = listed.entry;
+  ScanEntry& entry = listed.Entry;
   struct stat st;
   if (fstatat(dir_fd, name, &st, 0) != 0) {
-    entry.attr = kAttrSystem;
+    entry.Attr = kAttrSystem;
     return;
   }
   const std::uint8_t hidden = name[0] == '.' ? kAttrHidden : 0;
   if (S_ISDIR(st.st_mode)) {
-    listed.directory = true;
-    entry.attr = kAttrDirectory | hidden;
-    if (faccessat(dir_fd, name, X_OK, AT_EACCESS) != 0) entry.attr |= kAttrSystem;
+    listed.Directory = true;
+    entry.Attr = kAttrDirectory | hidden;
+    if (faccessat(dir_fd, name, X_OK, AT_EACCESS) != 0) entry.Attr |= kAttrSystem;
   } else if (S_ISREG(st.st_mode)) {
-    entry.attr = kAttrArchive | hidden;
-    if (faccessat(dir_fd, name, W_OK, AT_EACCESS) != 0) entry.attr |= kAttrReadOnly;
-    entry.size = st.st_size;
+    entry.Attr = kAttrArchive | hidden;
+    if (faccessat(dir_fd, name, W_OK, AT_EACCESS) != 0) entry.Attr |= kAttrReadOnly;
+    entry.Size = st.st_size;
   } else {
-    entry.attr = kAttrSystem;
+    entry.Attr = kAttrSystem;
   }
 }
 
@@ -74,8 +74,8 @@ bool ReadEntries(const std::string& host_dir, std::vector<Listed>& listed) {
     std::optional<std::string> shown = ShowableName(name);
     if (!shown) continue;
     Listed& item = listed.emplace_back();
-    item.entry.name = std::move(*shown);
-    item.key = FoldedKey(name);
+    item.Entry.Name = std::move(*shown);
+    item.Key = FoldedKey(name);
     FillAttrsAndSize(fd, de->d_name, item);
   }
 }
@@ -84,16 +84,16 @@ bool ReadEntries(const std::string& host_dir, std::vector<Listed>& listed) {
 // order. The tie is broken on the code page 437 names: two host names that
 // fold alike differ first in an ASCII letter, so both forms order them alike.
 bool ShownBefore(const Listed& a, const Listed& b) {
-  if (a.directory != b.directory) return a.directory;
-  if (const int order = a.key.compare(b.key); order != 0) return order < 0;
-  return a.entry.name < b.entry.name;
+  if (a.Directory != b.Directory) return a.Directory;
+  if (const int order = a.Key.compare(b.Key); order != 0) return order < 0;
+  return a.Entry.Name < b.Entry.Name;
 }
 
 Listed DotEntry(std::string name) {
   Listed dot;
-  dot.entry.attr = kAttrDirectory;
-  dot.entry.name = std::move(name);
-  dot.directory = true;
+  dot.Entry.Attr = kAttrDirectory;
+  dot.Entry.Name = std::move(name);
+  dot.Directory = true;
   return dot;
 }
 
@@ -120,7 +120,7 @@ int DirScan::First(const std::string& host_dir, bool below_root, std::string_vie
 
 int DirScan::Next(ScanEntry& entry) {
   while (next_ < listed_.size()) {
-    ScanEntry& candidate = listed_[next_++].entry;
+    ScanEntry& candidate = listed_[next_++].Entry;
     if (!Matches(candidate)) continue;
     entry = std::move(candidate);
     return kScanOk;
@@ -134,9 +134,9 @@ int DirScan::Next(ScanEntry& entry) {
 // is also in mask; read-only and archive never count.
 bool DirScan::Matches(const ScanEntry& entry) const {
   constexpr std::uint8_t kSearched = kAttrHidden | kAttrSystem | kAttrVolume | kAttrDirectory;
-  if ((entry.attr & kSearched & ~mask_) != 0) return false;
+  if ((entry.Attr & kSearched & ~mask_) != 0) return false;
   if (pattern_ == "*.*" || pattern_ == "*") return true;
-  return fnmatch(pattern_.c_str(), entry.name.c_str(), FNM_CASEFOLD) == 0;
+  return fnmatch(pattern_.c_str(), entry.Name.c_str(), FNM_CASEFOLD) == 0;
 }
 
 }  // namespace filedesk

@@ -21,9 +21,9 @@ class DirScan {
   int Next(ScanEntry& entry);
 
   struct Listed {
-    ScanEntry entry;
-    std::string key;  // the host name with ASCII letters folded to lower case
-    bool directory = false;
+    ScanEntry Entry;
+    std::string Key;  // the host name with ASCII letters folded to lower case
+    bool Directory = false;
   };
 
  private:

@@ -13,10 +13,10 @@ DriveMap DriveMap::FromEnvironment() {
     // An empty value maps nothing: there is no directory to be that drive's root.
     const char* value = std::getenv(name.c_str());
     if (value == nullptr || *value == '\0') continue;
-    map.roots[i] = value;
+    map.Roots[i] = value;
     any = true;
   }
-  if (!any) map.roots['C' - 'A'] = "/";
+  if (!any) map.Roots['C' - 'A'] = "/";
   return map;
 }
 

@@ -8,8 +8,8 @@
 namespace filedesk {
 
 struct DriveMap {
-  // roots[0] is drive A. An empty text: no such drive.
-  std::array<std::string, 26> roots;
+  // Roots[0] is drive A. An empty text: no such drive.
+  std::array<std::string, 26> Roots;
 
   // From FILEDESK_DRIVE_A ... FILEDESK_DRIVE_Z; when none is set, drive C is "/".
   static DriveMap FromEnvironment();

@@ -58,7 +58,7 @@ std::uint16_t CodeForLookup(int errno_value) {
 
 }  // namespace
 
-DrivePaths::DrivePaths(const DriveMap& map) : roots_(map.roots) {
+DrivePaths::DrivePaths(const DriveMap& map) : roots_(map.Roots) {
   // "/srv/x/" and "/srv/x" are the same root; joining names must not double the slash.
   for (std::string& root : roots_)
     while (root.size() > 1 && root.back() == '/') root.pop_back();
@@ -71,8 +71,8 @@ DrivePaths::DrivePaths(const DriveMap& map) : roots_(map.roots) {
 void DrivePaths::Start(const std::string& start_dir) {
   if (const std::optional<std::string> start = RealPath(start_dir)) {
     if (const std::optional<StartPoint> point = DeepestRootHolding(*start)) {
-      current_ = point->drive;
-      walked_[current_] = ShowableWalk(point->rest).value_or(Walk());
+      current_ = point->Drive;
+      walked_[current_] = ShowableWalk(point->Rest).value_or(Walk());
       return;
     }
   }

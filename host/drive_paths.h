@@ -44,8 +44,8 @@ class DrivePaths {
  private:
   using Walk = std::vector<std::string>;
   struct StartPoint {
-    int drive;
-    std::string_view rest;  // below the drive's root, '/'-separated
+    int Drive;
+    std::string_view Rest;  // below the drive's root, '/'-separated
   };
 
   std::optional<StartPoint> DeepestRootHolding(std::string_view start) const;

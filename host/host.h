@@ -12,10 +12,10 @@
 namespace filedesk {
 
 struct TimeOfDay {
-  std::uint16_t hour = 0;
-  std::uint16_t minute = 0;
-  std::uint16_t second = 0;
-  std::uint16_t hundredths = 0;
+  std::uint16_t Hour = 0;
+  std::uint16_t Minute = 0;
+  std::uint16_t Second = 0;
+  std::uint16_t Hundredths = 0;
 };
 
 // Attribute bits of a directory entry.
@@ -29,9 +29,9 @@ enum EntryAttr : std::uint8_t {
 };
 
 struct ScanEntry {
-  std::uint8_t attr = 0;
-  std::int64_t size = 0;
-  std::string name;  // code page 437, no path
+  std::uint8_t Attr = 0;
+  std::int64_t Size = 0;
+  std::string Name;  // code page 437, no path
 };
 
 // Status of ScanFirst and ScanNext: 0 means the entry holds a match.

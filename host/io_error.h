@@ -25,14 +25,14 @@ enum IoErrorCode : std::uint16_t {
 };
 
 struct IoError {
-  std::uint16_t code = 0;
-  bool Pending() const { return code != 0; }
+  std::uint16_t Code = 0;
+  bool Pending() const { return Code != 0; }
 };
 
 // A failed disk operation: the code that goes into IoError and its reason.
 struct IoFailure {
-  std::uint16_t code = 0;
-  std::string reason;
+  std::uint16_t Code = 0;
+  std::string Reason;
 };
 
 // Nothing when the operation succeeded.

@@ -19,15 +19,15 @@ namespace filedesk {
 
 struct LinuxHost::State {
   State(HostOptions opts, IoError& error)
-      : options(std::move(opts)), io_error(error), drives(options.drives) {
-    drives.Start(options.start_dir);
+      : Options(std::move(opts)), PendingError(error), Drives(Options.Drives) {
+    Drives.Start(Options.StartDir);
   }
 
   // Records a failure: its code becomes the pending IoError, its reason the text
   // the operator is shown.
   void Fail(IoFailure failure) {
-    io_error.code = failure.code;
-    reason = std::move(failure.reason);
+    PendingError.Code = failure.Code;
+    Reason = std::move(failure.Reason);
   }
 
   // A text file opened by open (TextReader::Open or TextWriter::Create); not
@@ -35,7 +35,7 @@ struct LinuxHost::State {
   template <class Kind>
   TextFile MakeFile(std::string_view name, IoResult (Kind::*open)(const std::string&)) {
     auto state = std::make_unique<TextFile::State>();
-    Kind& kind = state->file.emplace<Kind>();
+    Kind& kind = state->File.emplace<Kind>();
     if (IoResult failure = (kind.*open)(std::string(name))) {
       Fail(std::move(*failure));
       return TextFile();
@@ -51,27 +51,27 @@ struct LinuxHost::State {
       Fail({kFileNotOpen, "file not open"});
       return nullptr;
     }
-    Kind* kind = std::get_if<Kind>(&file.state()->file);
+    Kind* kind = std::get_if<Kind>(&file.state()->File);
     if (kind == nullptr) Fail(std::move(other_way));
     return kind;
   }
 
   // The statvfs of drive n's root (0 the current drive, 1 A ...), when it exists.
   std::optional<struct statvfs> DriveStats(int n) const {
-    const int drive = n == 0 ? drives.Current() : n - 1;
+    const int drive = n == 0 ? Drives.Current() : n - 1;
     struct statvfs st;
-    if (drive < 0 || drive >= DrivePaths::kDrives || !drives.Exists(drive) ||
-        statvfs(drives.Root(drive).c_str(), &st) != 0)
+    if (drive < 0 || drive >= DrivePaths::kDrives || !Drives.Exists(drive) ||
+        statvfs(Drives.Root(drive).c_str(), &st) != 0)
       return std::nullopt;
     return st;
   }
 
-  HostOptions options;
-  IoError& io_error;
-  std::string reason;
-  DrivePaths drives;
-  DirScan scan;
-  std::string deferred_stdout;
+  HostOptions Options;
+  IoError& PendingError;
+  std::string Reason;
+  DrivePaths Drives;
+  DirScan Scan;
+  std::string DeferredStdout;
 };
 
 LinuxHost::LinuxHost(HostOptions options, IoError& io_error)
@@ -101,16 +101,16 @@ std::int64_t LinuxHost::DriveFree(int drive) {
 }
 
 int LinuxHost::ScanFirst(std::string_view pattern, std::uint8_t mask, ScanEntry& entry) {
-  const DrivePaths& drives = state_->drives;
-  return state_->scan.First(drives.HostDir(), !drives.AtRoot(), pattern, mask, entry);
+  const DrivePaths& drives = state_->Drives;
+  return state_->Scan.First(drives.HostDir(), !drives.AtRoot(), pattern, mask, entry);
 }
 
-int LinuxHost::ScanNext(ScanEntry& entry) { return state_->scan.Next(entry); }
+int LinuxHost::ScanNext(ScanEntry& entry) { return state_->Scan.Next(entry); }
 
-std::string LinuxHost::GetCurrentDir() { return state_->drives.ShownDir(); }
+std::string LinuxHost::GetCurrentDir() { return state_->Drives.ShownDir(); }
 
 void LinuxHost::ChangeDir(std::string_view path) {
-  if (IoResult failure = state_->drives.Change(path)) state_->Fail(std::move(*failure));
+  if (IoResult failure = state_->Drives.Change(path)) state_->Fail(std::move(*failure));
 }
 
 std::string LinuxHost::EnvValue(std::string_view name) {
@@ -122,13 +122,13 @@ void LinuxHost::RunCommand(std::string_view command) {
   std::string interpreter = EnvValue("COMSPEC");
   if (interpreter.empty()) interpreter = "/bin/sh";
   RunShellChild(interpreter, Cp437NameToUtf8(command), CurrentHostDir(),
-                state_->options.terminate_requested);
+                state_->Options.TerminateRequested);
 }
 
 TextFile LinuxHost::OpenText(std::string_view name) {
   TextFile file = state_->MakeFile(name, &TextReader::Open);
   if (file.state() != nullptr)
-    std::get<TextReader>(file.state()->file).GiveUpWhen(state_->options.terminate_requested);
+    std::get<TextReader>(file.state()->File).GiveUpWhen(state_->Options.TerminateRequested);
   return file;
 }
 
@@ -139,7 +139,7 @@ TextFile LinuxHost::CreateText(std::string_view name) {
 // While an error is pending, reads and writes are skipped whole and the file
 // is not touched.
 std::string LinuxHost::ReadTextLine(TextFile& file, int max) {
-  if (state_->io_error.Pending()) return {};
+  if (state_->PendingError.Pending()) return {};
   auto* reader = state_->FileAs<TextReader>(file, {kFileNotOpenForInput, "file not open for input"});
   std::string line;
   if (reader == nullptr) return line;
@@ -151,7 +151,7 @@ std::string LinuxHost::ReadTextLine(TextFile& file, int max) {
 }
 
 void LinuxHost::WriteTextLine(TextFile& file, std::string_view text) {
-  if (state_->io_error.Pending()) return;
+  if (state_->PendingError.Pending()) return;
   auto* writer = state_->FileAs<TextWriter>(file, {kFileNotOpenForOutput, "file not open for output"});
   if (writer != nullptr) writer->WriteLine(text);
 }
@@ -161,19 +161,19 @@ void LinuxHost::CloseText(TextFile& file) {
     state_->Fail({kFileNotOpen, "file not open"});
     return;
   }
-  if (auto* writer = std::get_if<TextWriter>(&file.state()->file)) {
-    if (IoResult failure = writer->Finish(state_->deferred_stdout))
+  if (auto* writer = std::get_if<TextWriter>(&file.state()->File)) {
+    if (IoResult failure = writer->Finish(state_->DeferredStdout))
       state_->Fail(std::move(*failure));
   }
   file = TextFile();  // closes; a temporary file left over is removed
 }
 
-std::uint16_t LinuxHost::TakeIoError() { return std::exchange(state_->io_error.code, 0); }
+std::uint16_t LinuxHost::TakeIoError() { return std::exchange(state_->PendingError.Code, 0); }
 
-std::string LinuxHost::IoErrorText() const { return state_->reason; }
+std::string LinuxHost::IoErrorText() const { return state_->Reason; }
 
-std::string LinuxHost::CurrentHostDir() const { return state_->drives.HostDir(); }
+std::string LinuxHost::CurrentHostDir() const { return state_->Drives.HostDir(); }
 
-std::string LinuxHost::TakeDeferredStdout() { return std::exchange(state_->deferred_stdout, {}); }
+std::string LinuxHost::TakeDeferredStdout() { return std::exchange(state_->DeferredStdout, {}); }
 
 }  // namespace filedesk

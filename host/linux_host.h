@@ -14,12 +14,12 @@
 namespace filedesk {
 
 struct HostOptions {
-  DriveMap drives;
+  DriveMap Drives;
   // The host working directory at start: it picks the start drive and directory.
-  std::string start_dir;
+  std::string StartDir;
   // True once a terminating signal has arrived; a running viewer is then asked
   // to end.
-  std::function<bool()> terminate_requested;
+  std::function<bool()> TerminateRequested;
 };
 
 class LinuxHost : public Host {

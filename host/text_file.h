@@ -83,7 +83,7 @@ class TextWriter {
 };
 
 struct TextFile::State {
-  std::variant<TextReader, TextWriter> file;
+  std::variant<TextReader, TextWriter> File;
 };
 
 }  // namespace filedesk

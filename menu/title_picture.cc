@@ -96,10 +96,10 @@ constexpr Rows kColours = {
 };
 
 struct Label {
-  int col;
-  int row;
-  std::uint8_t attr;
-  std::string_view text;
+  int Col;
+  int Row;
+  std::uint8_t Attr;
+  std::string_view Text;
 };
 
 constexpr Label kLabels[] = {
@@ -169,16 +169,16 @@ constexpr CellImage BuildTitleScreen() {
     }
   }
   for (const Label& label : kLabels) {
-    const int last = label.col + static_cast<int>(label.text.size()) - 1;
-    if (label.row < 1 || label.row > kScreenRows || label.col < 1 || last > kScreenCols) {
+    const int last = label.Col + static_cast<int>(label.Text.size()) - 1;
+    if (label.Row < 1 || label.Row > kScreenRows || label.Col < 1 || last > kScreenCols) {
       throw "title label off the screen";
     }
-    for (int i = 0; i < static_cast<int>(label.text.size()); ++i) {
-      const int at = CellImage::Offset(label.col + i, label.row);
+    for (int i = 0; i < static_cast<int>(label.Text.size()); ++i) {
+      const int at = CellImage::Offset(label.Col + i, label.Row);
       // Labels go on blank cells only, so the art keeps room for them.
       if (image.bytes[at] != 0x20) throw "title label over drawn art";
-      image.bytes[at] = static_cast<std::uint8_t>(label.text[i]);
-      image.bytes[at + 1] = label.attr;
+      image.bytes[at] = static_cast<std::uint8_t>(label.Text[i]);
+      image.bytes[at + 1] = label.Attr;
     }
   }
   return image;

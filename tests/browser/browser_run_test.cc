@@ -39,8 +39,8 @@ TEST(BrowserStartUp, UploadRunFromCalibrationToResults) {
   fx.p.session.ExchangeFile = exchange;
   const auto exit = fx.RunToExit([&] { RunBrowser(fx.b); });
   ASSERT_TRUE(exit.has_value());
-  EXPECT_EQ(exit->code, 0);
-  EXPECT_EQ(exit->error, "");
+  EXPECT_EQ(exit->Code, 0);
+  EXPECT_EQ(exit->Error, "");
   EXPECT_EQ(Contents(exchange), "C:\\a.txt        \r\n**\r\n5\r\n");
   EXPECT_EQ(fx.p.session.ViewerCommand, "view.bat");
   EXPECT_EQ(fx.b.Threshold, 6);
@@ -59,8 +59,8 @@ TEST(BrowserStartUp, MissingExchangeFileStopsAtTheFirstScreen) {
   BrowserRig fx(OptionsWithDrives({{'C', tree.Path("c")}}, tree.Path("c")));
   fx.host.ScriptTimes({Second(1), Second(2), Second(2), Second(3)});
   const ProgramExit exit = RunProgram(fx.p, {"V", exchange});
-  EXPECT_EQ(exit.code, 1);
-  EXPECT_EQ(exit.farewell, "DiSK ERR0R - MAYBE iLLEGAL DRiVE 0R PATH!\r\n\r\nHALTiNG!!!!\r\n");
+  EXPECT_EQ(exit.Code, 1);
+  EXPECT_EQ(exit.Farewell, "DiSK ERR0R - MAYBE iLLEGAL DRiVE 0R PATH!\r\n\r\nHALTiNG!!!!\r\n");
   EXPECT_TRUE(fx.host.times.empty()) << "the calibration ran";
   EXPECT_EQ(fx.keys.keys_read, 0);
   EXPECT_EQ(RowBytes(fx.Screen(), 1), Padded("DiSK ERR0R - MAYBE iLLEGAL DRiVE 0R PATH!"));

@@ -146,8 +146,8 @@ TEST(EnterDirectoryFailure, RemovedDirectoryStopsTheRunWithTheDiskError) {
   r.keys.Key(kKeyEsc);
 
   const ProgramExit exit = RunProgram(r.p, {"D", exchange});
-  EXPECT_EQ(exit.code, 1);
-  EXPECT_NE(exit.farewell.find(kDiskError), std::string::npos) << exit.farewell;
+  EXPECT_EQ(exit.Code, 1);
+  EXPECT_NE(exit.Farewell.find(kDiskError), std::string::npos) << exit.Farewell;
   EXPECT_EQ(Contents(exchange), "view\r\nold\r\n");
   EXPECT_EQ(RowBytes(r.Screen(), 1), Padded(std::string(kDiskError)));
   EXPECT_EQ(r.Screen().Attr(1, 1), 0x0C);
@@ -170,7 +170,7 @@ TEST(EnterDirectoryFailure, DirectoryThatCannotBeEnteredStopsTheRun) {
     const bool rescan = r.b.Rescan;
     const auto exit = r.RunToExit([&] { RescanPass(r.b); });
     return "attr " + std::to_string(attr) + ", rescan " + std::to_string(rescan) + ", exit " +
-           (exit ? std::to_string(exit->code) + " " + exit->farewell.substr(0, kDiskErrorSize) : "none");
+           (exit ? std::to_string(exit->Code) + " " + exit->Farewell.substr(0, kDiskErrorSize) : "none");
   });
   ASSERT_TRUE(report.Ok()) << report.output;
   EXPECT_EQ(report.output, "attr 16, rescan 1, exit 1 " + std::string(kDiskError));
@@ -222,9 +222,9 @@ std::unique_ptr<BrowserRig> StartOn(const TempTree& tree, std::string_view lette
     mkdir(root.c_str(), 0755);
     mkdir((root + "/sub").c_str(), 0755);
     mkdir((root + "/sub/deeper").c_str(), 0755);
-    options.drives.roots.at(letter - 'A') = root;
+    options.Drives.Roots.at(letter - 'A') = root;
   }
-  options.start_dir = tree.Path("C/" + start);
+  options.StartDir = tree.Path("C/" + start);
   auto rig = std::make_unique<BrowserRig>(std::move(options));
   rig->Rescan();
   return rig;
@@ -361,7 +361,7 @@ TEST_F(DriveSelectTest, EscAfterTheDirectoryWentStopsAtTheRescan) {
   EXPECT_TRUE(r.b.Rescan);
   const auto exit = r.RunToExit([&] { RescanPass(r.b); });
   ASSERT_TRUE(exit.has_value());
-  EXPECT_EQ(exit->code, 1);
+  EXPECT_EQ(exit->Code, 1);
   EXPECT_EQ(RowBytes(r.Screen(), 1), Padded(std::string(kDiskError)));
 }
 
@@ -374,8 +374,8 @@ TEST_F(DriveSelectTest, EnterOnAMissingDriveStopsTheRun) {
     r.keys.Keys(keys);
     const auto exit = r.RunToExit([&] { DriveSelect(r.b); });
     ASSERT_TRUE(exit.has_value());
-    EXPECT_EQ(exit->code, 1);
-    EXPECT_NE(exit->farewell.find(kDiskError), std::string::npos);
+    EXPECT_EQ(exit->Code, 1);
+    EXPECT_NE(exit->Farewell.find(kDiskError), std::string::npos);
     EXPECT_EQ(RowBytes(r.Screen(), 1), Padded(std::string(kDiskError)));
   }
 }

@@ -232,8 +232,8 @@ TEST_F(DirTableTest, PendingFailureStopsReadCurrentDir) {
   b.host.ChangeDir("Missing");
   const auto exit = rig->RunToExit([&] { ReadCurrentDir(b); });
   ASSERT_TRUE(exit.has_value());
-  EXPECT_EQ(exit->code, 1);
-  EXPECT_EQ(exit->farewell, "DiSK ERR0R - MAYBE iLLEGAL DRiVE 0R PATH!\r\n\r\nHALTiNG!!!!\r\n");
+  EXPECT_EQ(exit->Code, 1);
+  EXPECT_EQ(exit->Farewell, "DiSK ERR0R - MAYBE iLLEGAL DRiVE 0R PATH!\r\n\r\nHALTiNG!!!!\r\n");
   ExpectDiskErrorScreen(rig->Screen());
 }
 
@@ -248,14 +248,14 @@ TEST_F(DirTableTest, VanishedDirectoryStopsTheRescanAfterNext) {
   ASSERT_EQ(rmdir(tree.Path("c/GAMES").c_str()), 0);
 
   ASSERT_FALSE(rig->RunToExit([&] { RescanPass(b); }).has_value());
-  EXPECT_NE(rig->io.code, 0);
+  EXPECT_NE(rig->io.Code, 0);
   EXPECT_EQ(b.Table.EntryEnd(), 2);
   EXPECT_EQ(RowBytes(rig->Screen(), 24, 24, 38), std::string(15, ' '))
       << "the file count is silenced";
 
   const auto exit = rig->RunToExit([&] { RescanPass(b); });
   ASSERT_TRUE(exit.has_value());
-  EXPECT_EQ(exit->code, 1);
+  EXPECT_EQ(exit->Code, 1);
   ExpectDiskErrorScreen(rig->Screen());
 }
 
@@ -267,7 +267,7 @@ TEST(DirTableDrives, MissingDriveRootStopsAtTheFirstRescan) {
   rig.keys.Keys("\r");  // Enter on the root entry asks for a new reading
   const auto exit = rig.RunToExit([&] { BrowseLoop(rig.b); });
   ASSERT_TRUE(exit.has_value());
-  EXPECT_EQ(exit->code, 1);
+  EXPECT_EQ(exit->Code, 1);
   ExpectDiskErrorScreen(rig.Screen());
 
   BrowserRig first(OptionsWithDrives({{'C', tree.Path("missing")}}, tree.Path("")));

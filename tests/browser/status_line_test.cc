@@ -222,7 +222,7 @@ TEST_F(CalibrationTest, ShowsItsTextsOnTheClearedScreen) {
 // With a failure pending nothing is shown, and both passes read the clock all
 // the same.
 TEST_F(CalibrationTest, PendingFailureSilencesTheTexts) {
-  fx.io.code = 2;
+  fx.io.Code = 2;
   fx.host.ScriptTimes({At(1), At(2), At(2), At(2), At(3)});
   CalibrateSpeed(fx.b);
   for (int row = 1; row <= 25; ++row) EXPECT_EQ(RowBytes(fx.Screen(), row), Padded("")) << row;

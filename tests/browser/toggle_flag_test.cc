@@ -340,7 +340,7 @@ TEST(FlagResults, ExchangeFileHoldsTheFlaggedPathsInEachMode) {
     r.keys.Key(kKeyEsc);
 
     const ProgramExit exit = RunProgram(r.p, {mode, exchange});
-    EXPECT_EQ(exit.code, 0) << exit.error;
+    EXPECT_EQ(exit.Code, 0) << exit.Error;
     EXPECT_TRUE(r.keys.ScriptDone());
     EXPECT_EQ(Contents(exchange), expected);
   }

@@ -83,7 +83,7 @@ TEST(ReadViewerCommand, TakesTheFirstLineOfTheExchangeFile) {
     f.p.session.ExchangeFile = c.bytes ? tree.MakeFile(c.rel, *c.bytes) : tree.Path(c.rel);
     ReadViewerCommand(f.p);
     EXPECT_EQ(f.p.session.ViewerCommand, c.command);
-    EXPECT_EQ(f.io.code != 0, c.error_left) << "nothing takes the error at start";
+    EXPECT_EQ(f.io.Code != 0, c.error_left) << "nothing takes the error at start";
     if (c.bytes) {
       EXPECT_EQ(Contents(f.p.session.ExchangeFile), *c.bytes);
     } else {
@@ -130,8 +130,8 @@ TEST(BrowserResults, FlaggedPathsInOrderThenTheEndLineAndInUploadTheTotal) {
 
     const ProgramExit exit = RunProgram(f.p, {c.word, ex});
 
-    EXPECT_EQ(exit.code, 0);
-    EXPECT_EQ(exit.error, "");
+    EXPECT_EQ(exit.Code, 0);
+    EXPECT_EQ(exit.Error, "");
     EXPECT_TRUE(f.term.ScriptDone());
     EXPECT_EQ(Contents(ex), c.expected);
     EXPECT_EQ(StatOf(ex).st_mode & 07777, 0604u);
@@ -164,7 +164,7 @@ TEST(BrowserResults, TotalInDecimalInUploadModeOnly) {
     f.p.session.Flags = EmptyListTotalling(c.bytes);
     const auto exit = f.RunToExit([&] { WriteResultsAndQuit(f.p, BrowserResultLines(f.p.session)); });
     ASSERT_TRUE(exit.has_value());
-    EXPECT_EQ(exit->code, 0);
+    EXPECT_EQ(exit->Code, 0);
     EXPECT_EQ(Contents(f.p.session.ExchangeFile), c.expected);
   }
 }
@@ -179,8 +179,8 @@ TEST(MenuResults, EachItemWritesItsKeywordLine) {
     ScriptKeys(f.term, std::to_string(item - 1) + "d");
     f.term.Keys("\r");
     const ProgramExit exit = RunProgram(f.p, {"S", ex});
-    EXPECT_EQ(exit.code, 0);
-    EXPECT_EQ(exit.error, "");
+    EXPECT_EQ(exit.Code, 0);
+    EXPECT_EQ(exit.Error, "");
     EXPECT_EQ(Contents(ex), std::string(keywords[item - 1]) + "\r\n");
   }
 }
@@ -208,7 +208,7 @@ TEST(BrowserResults, RelativeNameStillNamesTheFileReadAtStart) {
     const ProgramExit exit = RunProgram(f.p, {"D", "ex.txt"});
     char cwd[4096];
     const std::string now = getcwd(cwd, sizeof cwd) ? cwd : "?";
-    return std::to_string(exit.code) + "|" + exit.error + "|" + f.host.GetCurrentDir()[0] + "|" +
+    return std::to_string(exit.Code) + "|" + exit.Error + "|" + f.host.GetCurrentDir()[0] + "|" +
            (now == tree.Path("board") ? "same cwd" : now);
   });
   ASSERT_TRUE(report.Ok()) << report.output;
@@ -227,11 +227,11 @@ TEST(BrowserResults, PendingUnrelatedErrorDoesNotSilenceThem) {
   f.p.session.Mode = ModeUpload;
   f.p.session.Flags.Add("C:\\A.TXT        ", 3);
   f.host.ChangeDir("NOWHERE");
-  ASSERT_NE(f.io.code, 0);
+  ASSERT_NE(f.io.Code, 0);
   const auto exit = f.RunToExit([&] { WriteResultsAndQuit(f.p, BrowserResultLines(f.p.session)); });
   ASSERT_TRUE(exit.has_value());
-  EXPECT_EQ(exit->code, 0);
-  EXPECT_EQ(exit->error, "");
+  EXPECT_EQ(exit->Code, 0);
+  EXPECT_EQ(exit->Error, "");
   EXPECT_EQ(Contents(f.p.session.ExchangeFile), "C:\\A.TXT        \r\n**\r\n3\r\n");
 }
 
@@ -246,7 +246,7 @@ TEST(ExchangeFileName, NonAsciiNameIsTheFileItNames) {
   ScriptCalibration(f.host);
   f.term.Key(kKeyEsc);
   const ProgramExit exit = RunProgram(f.p, {"U", ex});
-  EXPECT_EQ(exit.code, 0) << exit.error;
+  EXPECT_EQ(exit.Code, 0) << exit.Error;
   EXPECT_EQ(f.p.session.ViewerCommand, "viewer");
   EXPECT_EQ(Contents(ex), "**\r\n0\r\n");
 
@@ -255,7 +255,7 @@ TEST(ExchangeFileName, NonAsciiNameIsTheFileItNames) {
     ProgramFixture menu(OptionsWithDrives({{'C', tree.Path("c")}}));
     menu.term.Keys("\r");
     const ProgramExit chosen = RunProgram(menu.p, {"S", tree.Path(leaf)});
-    EXPECT_EQ(chosen.code, 0) << chosen.error;
+    EXPECT_EQ(chosen.Code, 0) << chosen.Error;
     EXPECT_EQ(Contents(tree.Path(leaf)), "**VIEW\r\n");
   }
   EXPECT_EQ(Listing(tree.Root()), (std::set<std::string>{"b\xC3\xB6rse", "c", "\xE2\x82\xAC.txt", "caf\xE9.txt"}));
@@ -271,7 +271,7 @@ TEST(ExchangeFileName, LongNameIsNotCut) {
   ScriptCalibration(f.host);
   f.term.Key(kKeyEsc);
   const ProgramExit exit = RunProgram(f.p, {"D", ex});
-  EXPECT_EQ(exit.code, 0) << exit.error;
+  EXPECT_EQ(exit.Code, 0) << exit.Error;
   EXPECT_EQ(f.p.session.ViewerCommand, "viewer");
   EXPECT_EQ(Contents(ex), "**\r\n");
   EXPECT_EQ(Listing(tree.Path(std::string(150, 'd'))), std::set<std::string>{std::string(150, 'e') + ".txt"});
@@ -294,7 +294,7 @@ TEST(ReadViewerCommand, LineTypedAheadOnATerminalEndsAtItsEnter) {
     alarm(10);  // a read that waits for a second Enter never ends
     ProgramFixture f(OptionsWithDrives({{'C', tree.Root()}}));
     ReadViewerCommand(f.p);
-    return f.p.session.ViewerCommand + "|" + std::to_string(f.io.code);
+    return f.p.session.ViewerCommand + "|" + std::to_string(f.io.Code);
   });
   close(slave);
   close(master);
@@ -324,9 +324,9 @@ TEST(BrowserResults, ThatCannotBeWrittenEndWithCode1AndOneLine) {
     f.p.session.Mode = ModeUpload;
     const auto exit = f.RunToExit([&] { WriteResultsAndQuit(f.p, BrowserResultLines(f.p.session)); });
     ASSERT_TRUE(exit.has_value());
-    EXPECT_EQ(exit->code, 1);
-    EXPECT_EQ(exit->farewell, "");
-    EXPECT_EQ(exit->error, "filedesk: cannot write the results to " + c.path + ": " + c.reason);
+    EXPECT_EQ(exit->Code, 1);
+    EXPECT_EQ(exit->Farewell, "");
+    EXPECT_EQ(exit->Error, "filedesk: cannot write the results to " + c.path + ": " + c.reason);
   }
   EXPECT_EQ(Listing(tree.Root()), std::set<std::string>{"adir"});
   EXPECT_EQ(Listing(tree.Path("adir")), std::set<std::string>{});
@@ -343,7 +343,7 @@ TEST(MenuResults, ReadOnlyDirectoryKeepsTheOldFileAndEndsWithCode1) {
     ProgramFixture f(OptionsWithDrives({{'C', tree.Root()}}));
     f.term.Keys("\r");
     const ProgramExit exit = RunProgram(f.p, {"S", ex});
-    return std::to_string(exit.code) + "|" + exit.farewell + "|" + exit.error;
+    return std::to_string(exit.Code) + "|" + exit.Farewell + "|" + exit.Error;
   });
   ASSERT_TRUE(report.Ok()) << report.output;
   EXPECT_EQ(report.output, "1||filedesk: cannot write the results to " + ex + ": Permission denied");

@@ -109,9 +109,9 @@ TEST(StartUp, ModeWordPicksTheWay) {
 
     const ProgramExit exit = RunProgram(f.p, params);
 
-    EXPECT_EQ(exit.code, 0);
-    EXPECT_EQ(exit.farewell, "");
-    EXPECT_EQ(exit.error, "");
+    EXPECT_EQ(exit.Code, 0);
+    EXPECT_EQ(exit.Farewell, "");
+    EXPECT_EQ(exit.Error, "");
     EXPECT_TRUE(f.term.ScriptDone());
     EXPECT_TRUE(f.host.times.empty());
     switch (c.way) {
@@ -149,9 +149,9 @@ TEST(DiskErrorHalt, ShowsTheMessageInLightRedAndEndsWithCode1) {
   const auto exit = f.RunToExit([&] { DiskErrorHalt(f.con, f.host); });
 
   ASSERT_TRUE(exit.has_value());
-  EXPECT_EQ(exit->code, 1);
-  EXPECT_EQ(exit->farewell, kHaltFarewell);
-  EXPECT_EQ(exit->error, "");
+  EXPECT_EQ(exit->Code, 1);
+  EXPECT_EQ(exit->Farewell, kHaltFarewell);
+  EXPECT_EQ(exit->Error, "");
   const CellImage& s = f.Screen();
   EXPECT_EQ(RowBytes(s, 1), Padded(kHaltFirst));
   EXPECT_EQ(RowBytes(s, 2), Padded(""));
@@ -199,9 +199,9 @@ TEST(StartUp, UnreadableExchangeFileStopsAtTheFirstScreen) {
 
   const ProgramExit exit = RunProgram(p, {"V", ex});
 
-  EXPECT_EQ(exit.code, 1);
-  EXPECT_EQ(exit.farewell, kHaltFarewell);
-  EXPECT_EQ(exit.error, "");
+  EXPECT_EQ(exit.Code, 1);
+  EXPECT_EQ(exit.Farewell, kHaltFarewell);
+  EXPECT_EQ(exit.Error, "");
   EXPECT_TRUE(host.times.empty()) << "the calibration ran";
   ASSERT_EQ(host.seen.size(), 4u);
   for (const CellImage& image : host.seen) EXPECT_TRUE(ImageIsBlank(image, 0x07));
@@ -240,8 +240,8 @@ TEST(StartUp, DiskErrorDuringABrowseKeepsTheOldExchangeFile) {
   const ProgramExit exit = RunProgram(f.p, {"D", ex});
 
   EXPECT_EQ(f.host.commands, std::vector<std::string>{"rmdir GONE; : FILE.TXT     "});
-  EXPECT_EQ(exit.code, 1);
-  EXPECT_EQ(exit.farewell, kHaltFarewell);
+  EXPECT_EQ(exit.Code, 1);
+  EXPECT_EQ(exit.Farewell, kHaltFarewell);
   EXPECT_EQ(f.p.session.Flags.Count(), 1) << "the flag was set before the stop";
   EXPECT_EQ(RowBytes(f.Screen(), 1), Padded(kHaltFirst));
   EXPECT_EQ(Contents(ex), "rmdir GONE; :\r\nold\r\n");
@@ -262,9 +262,9 @@ TEST(StartUp, BreakEndsTheRunWith255AndLeavesTheExchangeFile) {
 
   const ProgramExit exit = RunProgram(f.p, {"U", ex});
 
-  EXPECT_EQ(exit.code, 255);
-  EXPECT_EQ(exit.farewell, "^C\r\n");
-  EXPECT_EQ(exit.error, "");
+  EXPECT_EQ(exit.Code, 255);
+  EXPECT_EQ(exit.Farewell, "^C\r\n");
+  EXPECT_EQ(exit.Error, "");
   EXPECT_EQ(f.p.session.Flags.Count(), 1);
   EXPECT_EQ(Contents(ex), "view\r\nold\r\n");
 }

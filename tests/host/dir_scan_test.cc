@@ -25,8 +25,8 @@ constexpr std::uint8_t kAllButVolume = 0x37;
 // One listed entry as "name attr size", attr in hex.
 std::string Line(const ScanEntry& e) {
   char attr[8];
-  std::snprintf(attr, sizeof attr, "%02x", e.attr);
-  return e.name + " " + attr + " " + std::to_string(e.size);
+  std::snprintf(attr, sizeof attr, "%02x", e.Attr);
+  return e.Name + " " + attr + " " + std::to_string(e.Size);
 }
 
 std::vector<ScanEntry> Entries(Host& host, std::uint8_t mask, std::string_view pattern) {
@@ -46,7 +46,7 @@ std::vector<std::string> Scan(Host& host, std::uint8_t mask) {
 
 std::vector<std::string> Names(Host& host, std::uint8_t mask, std::string_view pattern = "*.*") {
   std::vector<std::string> names;
-  for (ScanEntry& entry : Entries(host, mask, pattern)) names.push_back(std::move(entry.name));
+  for (ScanEntry& entry : Entries(host, mask, pattern)) names.push_back(std::move(entry.Name));
   return names;
 }
 
@@ -128,7 +128,7 @@ TEST_F(ListingTest, AttributesByKindOfEntry) {
                                     }));
   EXPECT_EQ(Names(h, kBrowserMask), (std::vector<std::string>{".hidden_dir", "dir", "link_dir",
                                                              ".hidden_file", "file", "link_file"}));
-  EXPECT_EQ(io.code, 0);
+  EXPECT_EQ(io.Code, 0);
 }
 
 struct MaskCase {
@@ -194,7 +194,7 @@ TEST_F(ListingTest, NamesAreListedInCodePage437WhenTheyCanBeShown) {
 
   h.ChangeDir("\xEAmega");
   EXPECT_EQ(h.GetCurrentDir(), "C:\\\xEAmega");
-  EXPECT_EQ(io.code, 0);
+  EXPECT_EQ(io.Code, 0);
 }
 
 TEST_F(ListingTest, SizesAre64Bit) {
@@ -211,11 +211,11 @@ TEST_F(ListingTest, ListingIsFixedAtScanFirst) {
   LinuxHost& h = Start();
   ScanEntry entry;
   ASSERT_EQ(h.ScanFirst("*.*", kBrowserMask, entry), kScanOk);
-  EXPECT_EQ(entry.name, "b");
+  EXPECT_EQ(entry.Name, "b");
   tree.MakeFile("c/c");
   unlink(tree.Path("c/d").c_str());
   ASSERT_EQ(h.ScanNext(entry), kScanOk);
-  EXPECT_EQ(entry.name, "d");
+  EXPECT_EQ(entry.Name, "d");
   EXPECT_EQ(h.ScanNext(entry), kScanNoMoreFiles);
   EXPECT_EQ(h.ScanNext(entry), kScanNoMoreFiles);
 }
@@ -233,7 +233,7 @@ TEST_F(ListingTest, StatusWithoutAListing) {
   rmdir(tree.Path("c/gone").c_str());
   EXPECT_EQ(h.ScanFirst("*.*", kBrowserMask, entry), kPathNotFound);
   EXPECT_EQ(h.ScanNext(entry), kScanNoMoreFiles);
-  EXPECT_EQ(io.code, 0);  // searches never touch the error
+  EXPECT_EQ(io.Code, 0);  // searches never touch the error
 }
 
 TEST_F(ListingTest, HundredThousandEntriesAreListedWhole) {

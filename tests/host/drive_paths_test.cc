@@ -92,9 +92,9 @@ TEST_F(DrivesTest, FailureGivesAReasonAndGetCurrentDirLeavesTheCodeAlone) {
   h.ChangeDir("Missing");
   EXPECT_EQ(h.IoErrorText(), "No such file or directory");
   h.GetCurrentDir();
-  EXPECT_EQ(io.code, 3);
+  EXPECT_EQ(io.Code, 3);
   h.ChangeDir("Z:");
-  EXPECT_EQ(io.code, 15);  // a later failure overwrites the code
+  EXPECT_EQ(io.Code, 15);  // a later failure overwrites the code
   EXPECT_FALSE(h.IoErrorText().empty());
 }
 
@@ -196,11 +196,11 @@ TEST_P(StartDriveTest, PicksTheDeepestRootHoldingTheStartDirectory) {
   tree.MakeDir("c/GAMES/trail ");
   const StartCase& c = GetParam();
   HostOptions options;
-  for (const auto& [letter, root] : c.drives) options.drives.roots[letter - 'A'] = tree.Path(root);
-  options.start_dir = tree.Path(c.start);
+  for (const auto& [letter, root] : c.drives) options.Drives.Roots[letter - 'A'] = tree.Path(root);
+  options.StartDir = tree.Path(c.start);
   LinuxHost& h = Start(std::move(options));
   EXPECT_EQ(h.GetCurrentDir(), c.shown);
-  EXPECT_EQ(io.code, 0);
+  EXPECT_EQ(io.Code, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -278,7 +278,7 @@ TEST_F(DrivesTest, DriveSizesComeFromTheRootsFileSystem) {
     EXPECT_EQ(h.DriveSize(missing), -1);
     EXPECT_EQ(h.DriveFree(missing), -1);
   }
-  EXPECT_EQ(io.code, 0);
+  EXPECT_EQ(io.Code, 0);
 }
 
 class DriveMapTest : public ::testing::Test {
@@ -295,7 +295,7 @@ class DriveMapTest : public ::testing::Test {
 
 TEST_F(DriveMapTest, NoVariableMapsCToTheHostRoot) {
   const DriveMap map = DriveMap::FromEnvironment();
-  for (int i = 0; i < 26; ++i) EXPECT_EQ(map.roots[i], i == 2 ? "/" : "") << char('A' + i);
+  for (int i = 0; i < 26; ++i) EXPECT_EQ(map.Roots[i], i == 2 ? "/" : "") << char('A' + i);
 }
 
 TEST_F(DriveMapTest, VariablesMapTheirLetters) {
@@ -305,7 +305,7 @@ TEST_F(DriveMapTest, VariablesMapTheirLetters) {
   const DriveMap map = DriveMap::FromEnvironment();
   for (int i = 0; i < 26; ++i) {
     const char* expected = i == 0 ? "/srv/a" : i == 25 ? "/srv/z" : "";
-    EXPECT_EQ(map.roots[i], expected) << char('A' + i);
+    EXPECT_EQ(map.Roots[i], expected) << char('A' + i);
   }
 }
 

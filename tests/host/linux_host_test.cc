@@ -26,16 +26,16 @@ TEST(ClockNow, GivesTheLocalTimeOfDay) {
   const time_t before = time(nullptr);
   const TimeOfDay now = host.ClockNow();
   const time_t after = time(nullptr);
-  EXPECT_LT(now.hundredths, 100);
+  EXPECT_LT(now.Hundredths, 100);
   bool matched = false;
   for (time_t t = before; t <= after; ++t) {
     const time_t shifted = t + 5 * 3600 + 30 * 60;
     tm expected;
     gmtime_r(&shifted, &expected);
-    matched |= now.hour == expected.tm_hour && now.minute == expected.tm_min &&
-               now.second == expected.tm_sec;
+    matched |= now.Hour == expected.tm_hour && now.Minute == expected.tm_min &&
+               now.Second == expected.tm_sec;
   }
-  EXPECT_TRUE(matched) << now.hour << ":" << now.minute << ":" << now.second;
+  EXPECT_TRUE(matched) << now.Hour << ":" << now.Minute << ":" << now.Second;
   tzset();
 }
 
@@ -54,8 +54,8 @@ TEST(TestHost, HandsOutScriptedTimesThenFailsLoudly) {
   IoError io;
   TestHost host(HostOptions{}, io);
   host.ScriptTimes({{1, 2, 3, 4}, {23, 59, 59, 99}});
-  EXPECT_EQ(host.ClockNow().hundredths, 4);
-  EXPECT_EQ(host.ClockNow().hour, 23);
+  EXPECT_EQ(host.ClockNow().Hundredths, 4);
+  EXPECT_EQ(host.ClockNow().Hour, 23);
   EXPECT_THROW(host.ClockNow(), std::runtime_error);
 }
 

@@ -57,7 +57,7 @@ TEST_F(ShellTest, ComspecGetsTheCommandAndRunsInTheShownDirectory) {
   EXPECT_EQ(Contents(record), "-c\nview 'caf\xC3\xA9 1.txt' --x " + long_word + "\n" +
                                   std::filesystem::canonical(tree.Path("c/view dir")).string() +
                                   "\n");
-  EXPECT_EQ(io.code, 0);
+  EXPECT_EQ(io.Code, 0);
 }
 
 // Without COMSPEC (or with it empty) /bin/sh runs the command, as argv[0] too.
@@ -84,13 +84,13 @@ TEST_F(ShellTest, ChildKilledBySignalEndsTheWait) {
   LinuxHost& h = StartInViewDir();
   h.RunCommand("kill -KILL $$; echo survived > survived");
   EXPECT_FALSE(Exists(InViewDir("survived")));
-  EXPECT_EQ(io.code, 0);
+  EXPECT_EQ(io.Code, 0);
 }
 
 TEST_F(ShellTest, TerminateRequestEndsTheChild) {
   HostOptions options = OptionsWithDrives({{'C', tree.Path("c")}});
   int asked = 0;
-  options.terminate_requested = [&] { return ++asked > 0; };
+  options.TerminateRequested = [&] { return ++asked > 0; };
   Start(std::move(options)).RunCommand("exec sleep 1000");
   EXPECT_GT(asked, 0);
 }
@@ -195,7 +195,7 @@ TEST_F(ShellTest, NothingRunsWhenTheShownDirectoryIsGone) {
   rmdir(tree.Path("c/view dir").c_str());
   h.RunCommand("echo ran > '" + tree.Path("ran") + "'");
   EXPECT_FALSE(Exists(tree.Path("ran")));
-  EXPECT_EQ(io.code, 0);
+  EXPECT_EQ(io.Code, 0);
 }
 
 }  // namespace

@@ -64,7 +64,7 @@ TEST_P(ReadLineTest, ReadsLinesEndedByCrOrByte26) {
   TextFile file = host.OpenText(tree.MakeFile("in.txt", c.bytes));
   for (const std::string& expected : c.lines) EXPECT_EQ(host.ReadTextLine(file, c.max), expected);
   host.CloseText(file);
-  EXPECT_EQ(io.code, 0);
+  EXPECT_EQ(io.Code, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -159,12 +159,12 @@ TEST_F(TextFileTest, PendingErrorSkipsReadsAndWrites) {
   TextFile out = host.CreateText(out_path);
   host.WriteTextLine(out, "before");
   host.ChangeDir("missing");
-  ASSERT_EQ(io.code, 3);
+  ASSERT_EQ(io.Code, 3);
   EXPECT_EQ(host.ReadTextLine(in, 255), "");
   host.WriteTextLine(out, "during");
   TextFile none;
   host.ReadTextLine(none, 255);  // not even "not open" is recorded
-  EXPECT_EQ(io.code, 3);
+  EXPECT_EQ(io.Code, 3);
   host.CloseText(out);
   EXPECT_EQ(Contents(out_path), "before\r\n");
   EXPECT_EQ(host.TakeIoError(), 3);
@@ -396,7 +396,7 @@ TEST_F(TextFileTest, StandardInputFromATerminal) {
     termios after;
     tcgetattr(STDIN_FILENO, &after);
     const bool restored = (after.c_iflag & ICRNL) && after.c_cc[VEOL] == original.c_cc[VEOL];
-    _exit(line == "view it" && restored && error.code == 0 ? 0 : 1);
+    _exit(line == "view it" && restored && error.Code == 0 ? 0 : 1);
   }
   // Type the line only once the read has turned ICRNL off: the terminal turns
   // CR into LF as it arrives.
@@ -427,7 +427,7 @@ TEST_F(TextFileTest, StandardOutputIsWrittenInPlace) {
     close(STDOUT_FILENO);
     char buf[64];
     const ssize_t n = read(fds[0], buf, sizeof buf);
-    return std::string(buf, n > 0 ? n : 0) + "|" + std::to_string(error.code) + "|" +
+    return std::string(buf, n > 0 ? n : 0) + "|" + std::to_string(error.Code) + "|" +
            h.TakeDeferredStdout();
   });
   ASSERT_TRUE(report.Ok()) << report.output;

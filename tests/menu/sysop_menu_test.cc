@@ -152,7 +152,7 @@ TEST(SysopMenuKeys, MoveTheBarAndEnterWritesTheItemUnderIt) {
     MenuRun chosen;
     const auto exit = chosen.Run(c.keys + "\r");
     ASSERT_TRUE(exit);
-    EXPECT_EQ(exit->code, 0);
+    EXPECT_EQ(exit->Code, 0);
     EXPECT_EQ(ContentsIfReadable(chosen.exchange), std::string(kKeywords[c.item - 1]) + "\r\n");
   }
 }
@@ -229,9 +229,9 @@ TEST(SysopMenuExit, LeavesAClearedCyanScreenAndTheKeywordAsTheFilesOnlyLine) {
     run.f.con.SetBg(start_bg);
     const auto exit = run.Run("\r");
     ASSERT_TRUE(exit);
-    EXPECT_EQ(exit->code, 0);
-    EXPECT_EQ(exit->error, "");
-    EXPECT_EQ(exit->farewell, "");
+    EXPECT_EQ(exit->Code, 0);
+    EXPECT_EQ(exit->Error, "");
+    EXPECT_EQ(exit->Farewell, "");
 
     std::string bad_cells;
     for (int row = 1; row <= kScreenRows; ++row)
@@ -250,7 +250,7 @@ TEST(SysopMenuExit, ReplacesALongerExchangeFileWhole) {
   run.tree.MakeFile("choice.ex", "C:\\GAMES\\FROG.ZIP     \r\n**\r\n950\r\nleft over\x1a");
   const auto exit = run.Run(kDown + "\r");
   ASSERT_TRUE(exit);
-  EXPECT_EQ(exit->code, 0);
+  EXPECT_EQ(exit->Code, 0);
   EXPECT_EQ(ContentsIfReadable(run.exchange), "**DL\r\n");
 }
 
@@ -269,7 +269,7 @@ TEST(SysopMenuExit, WithoutAnExchangeFileNameWritesTheKeywordToStandardOutput) {
       ProgramFixture f(OptionsWithDrives({{'C', tree.Root()}}, tree.Root()));
       f.term.Keys(Times(2, kDown) + "\r");
       const ProgramExit exit = RunProgram(f.p, params);
-      return std::to_string(exit.code) + "|" + exit.error + "|" + f.host.TakeDeferredStdout();
+      return std::to_string(exit.Code) + "|" + exit.Error + "|" + f.host.TakeDeferredStdout();
     });
     ASSERT_TRUE(report.Ok()) << report.output;
     EXPECT_EQ(report.output, "0||");
@@ -307,7 +307,7 @@ TEST(SysopMenuExit, AnExchangeFileThatCannotBeWrittenEndsWithCodeOneAndTheReason
       ProgramFixture f(OptionsWithDrives({{'C', tree.Root()}}, tree.Root()));
       f.term.Keys("\r");
       const ProgramExit exit = RunProgram(f.p, {"S", name});
-      return std::to_string(exit.code) + "\n" + exit.error;
+      return std::to_string(exit.Code) + "\n" + exit.Error;
     });
     ASSERT_TRUE(report.Ok()) << report.output;
     EXPECT_EQ(report.output,

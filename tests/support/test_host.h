@@ -73,8 +73,8 @@ inline void ScriptCalibration(TestHost& host) {
 inline HostOptions OptionsWithDrives(std::initializer_list<std::pair<char, std::string>> drives,
                                      std::string start_dir = {}) {
   HostOptions options;
-  for (const auto& [letter, root] : drives) options.drives.roots.at(letter - 'A') = root;
-  options.start_dir = std::move(start_dir);
+  for (const auto& [letter, root] : drives) options.Drives.Roots.at(letter - 'A') = root;
+  options.StartDir = std::move(start_dir);
   return options;
 }
 
