@@ -19,8 +19,8 @@
 
 namespace {
 
-using filedesk::testing::OptionsWithDrives;
 using filedesk::testing::BrowserRig;
+using filedesk::testing::OptionsWithDrives;
 using filedesk::testing::TempTree;
 
 // One tree per size, made once: drive C with the files in C:\BIG.
@@ -97,7 +97,8 @@ int main(int argc, char** argv) {
     const auto scan = reporter.times.find(std::string("BM_ScanDirectory/") + size);
     const auto plain = reporter.times.find(std::string("BM_ReaddirAndStat/") + size);
     if (scan == reporter.times.end() || plain == reporter.times.end()) continue;
-    std::printf("ratio ScanDirectory / readdir+stat, %6s files: %.2f\n", size, scan->second / plain->second);
+    std::printf("ratio ScanDirectory / readdir+stat, %6s files: %.2f\n", size,
+                scan->second / plain->second);
   }
   benchmark::Shutdown();
   return 0;

@@ -47,9 +47,7 @@ void EnterDirectory(Browser& b) {
   AskForRescan(b);
 }
 
-int DriveRowLeftEdge(int max_drive) {
-  return std::max(1 + kBoxReach, (75 - 3 * max_drive) / 2);
-}
+int DriveRowLeftEdge(int max_drive) { return std::max(1 + kBoxReach, (75 - 3 * max_drive) / 2); }
 
 namespace {
 

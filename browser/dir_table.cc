@@ -18,7 +18,9 @@ std::string PaddedName(const Browser& b, std::string_view name) {
   return padded;
 }
 
-std::string RootEntryName(char drive) { return std::string(1, drive) + ":\\" + std::string(10, ' '); }
+std::string RootEntryName(char drive) {
+  return std::string(1, drive) + ":\\" + std::string(10, ' ');
+}
 
 std::string FlagPath(const Browser& b, std::string_view name) {
   std::string path;
@@ -47,9 +49,7 @@ namespace {
 // not checked here: the failure stays pending (the texts that follow are
 // silenced, the listing finds nothing) and the next pass's ReadCurrentDir stops
 // with the disk error.
-void NoticeVanishedDir(Browser& b) {
-  b.host.ChangeDir(std::string(1, b.Drive) + ":\\" + b.CurDir);
-}
+void NoticeVanishedDir(Browser& b) { b.host.ChangeDir(std::string(1, b.Drive) + ":\\" + b.CurDir); }
 
 }  // namespace
 

@@ -22,9 +22,7 @@ void SetEntryColour(Browser& b, const DirEntry& entry, int marked_colour) {
   if (IsDirectory(entry.Attr)) b.con.SetFg(kDirectoryColour);
 }
 
-void GotoCursorCell(Browser& b) {
-  b.con.GotoCell(b.ColX[b.Col], b.Row + 5);
-}
+void GotoCursorCell(Browser& b) { b.con.GotoCell(b.ColX[b.Col], b.Row + 5); }
 
 }  // namespace
 

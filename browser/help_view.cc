@@ -32,13 +32,12 @@ void ShowHelp(Browser& b) {
   PutLines(con, kLegendColour,
            {Blanks(11) + "DiRECT0RiES ARE WHiTE-C0L0RED , FiLES ARE GRAY-C0L0RED",
             Blanks(14) + "FLAGGED FiLES ARE iNDiCATED BY A BLiNKiNG C0L0R", ""});
-  PutLines(con, kKeysColour,
-           {Blanks(15) + "<CURS0R \x1E/\x1F/\x11/\x10 \xED PAGE \x1E/\x1F \xED H0ME/END> : M0VE",
-            Blanks(22) + "<SPACE> : FLAG 0R UNFLAG A FiLE",
-            Blanks(22) + "<ENTER> :    J0iN DiRECT0RY",
-            Blanks(22) + "<  D  > :     SELECT DRiVE",
-            Blanks(22) + "<  V  > :       ViEW FiLE",
-            Blanks(22) + "< ESC > :       FiNiSHED!", ""});
+  PutLines(
+      con, kKeysColour,
+      {Blanks(15) + "<CURS0R \x1E/\x1F/\x11/\x10 \xED PAGE \x1E/\x1F \xED H0ME/END> : M0VE",
+       Blanks(22) + "<SPACE> : FLAG 0R UNFLAG A FiLE", Blanks(22) + "<ENTER> :    J0iN DiRECT0RY",
+       Blanks(22) + "<  D  > :     SELECT DRiVE", Blanks(22) + "<  V  > :       ViEW FiLE",
+       Blanks(22) + "< ESC > :       FiNiSHED!", ""});
   PutLines(con, kCreditColour,
            {Blanks(12) + "MORVANE-FILEDESK v1.0 BY DR0WSEL \xFA THE MANUAL iS README.md", ""});
   PutLines(con, kGreetingsColour,

@@ -83,15 +83,9 @@ void Console::Emit(std::uint8_t byte) {
       Flush();
       terminal_.Bell();
       return;
-    case kBackspace:
-      col_ = std::max(1, col_ - 1);
-      return;
-    case kLineFeed:
-      LineFeed();
-      return;
-    case kReturn:
-      col_ = 1;
-      return;
+    case kBackspace: col_ = std::max(1, col_ - 1); return;
+    case kLineFeed: LineFeed(); return;
+    case kReturn: col_ = 1; return;
     default:
       image_.Char(col_, row_) = byte;
       image_.Attr(col_, row_) = attr_;

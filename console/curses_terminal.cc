@@ -12,9 +12,9 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <csignal>
 #include <chrono>
 #include <clocale>
+#include <csignal>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -43,7 +43,7 @@ Millis NextQuantumBoundary() {
 }
 
 // Text-mode colour order to the terminal's (ANSI) order.
-constexpr std::array<short, 8> kAnsi = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN, COLOR_CYAN,
+constexpr std::array<short, 8> kAnsi = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                         COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
 enum class Palette { kSixteen, kEight, kMono };
@@ -55,6 +55,7 @@ struct Glyph {
 
 // Line drawing and block glyphs the terminal's alternate character set has, for
 // locales without UTF-8.
+// clang-format off
 const cchar_t* AlternateGlyph(std::uint8_t byte) {
   switch (byte) {
     case 0xC4: return WACS_HLINE;
@@ -95,6 +96,7 @@ const cchar_t* AlternateGlyph(std::uint8_t byte) {
     default: return nullptr;
   }
 }
+// clang-format on
 
 Glyph GlyphOf(std::uint8_t byte, bool utf8) {
   if (utf8) return {static_cast<wchar_t>(Cp437Glyph(byte)), 0};
@@ -139,7 +141,8 @@ constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 extern "C" void OnFatalSignal(int signo) {
   if (g_emergency.Fd >= 0) {
     tcsetattr(g_emergency.Fd, TCSANOW, &g_emergency.Modes);
-    [[maybe_unused]] const auto ignored = write(g_emergency.Fd, g_emergency.Reset, g_emergency.ResetLength);
+    [[maybe_unused]] const auto ignored =
+        write(g_emergency.Fd, g_emergency.Reset, g_emergency.ResetLength);
   }
   signal(signo, SIG_DFL);
   raise(signo);
@@ -163,7 +166,8 @@ std::string TerminfoString(const char* name) {
 
 // Called with the modes found at start, once the terminal description is known.
 void ArmEmergencyRestore(int fd, const struct termios& found) {
-  const std::string reset = TerminfoString("rmcup") + TerminfoString("sgr0") + TerminfoString("cnorm");
+  const std::string reset =
+      TerminfoString("rmcup") + TerminfoString("sgr0") + TerminfoString("cnorm");
   if (reset.size() > sizeof g_emergency.Reset) return;
   std::copy(reset.begin(), reset.end(), g_emergency.Reset);
   g_emergency.ResetLength = reset.size();
@@ -224,7 +228,8 @@ void CursesTerminal::State::Start() {
   const int out_fd = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
   ReadFd = open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
   if (out_fd < 0 || ReadFd < 0)
-    throw std::runtime_error(std::string("cannot open the terminal /dev/tty: ") + std::strerror(errno));
+    throw std::runtime_error(std::string("cannot open the terminal /dev/tty: ") +
+                             std::strerror(errno));
   Out = fdopen(out_fd, "w");
   In = fdopen(dup(out_fd), "r");
   std::setlocale(LC_ALL, "");
@@ -262,8 +267,8 @@ void CursesTerminal::State::SetUpColours() {
     Colours = Palette::kSixteen;
     for (short fg = 0; fg < 16; ++fg)
       for (short bg = 0; bg < 8; ++bg)
-        init_pair(static_cast<short>(1 + fg * 8 + bg), static_cast<short>(kAnsi[fg % 8] + (fg >= 8 ? 8 : 0)),
-                  kAnsi[bg]);
+        init_pair(static_cast<short>(1 + fg * 8 + bg),
+                  static_cast<short>(kAnsi[fg % 8] + (fg >= 8 ? 8 : 0)), kAnsi[bg]);
   } else if (COLORS >= 8 && COLOR_PAIRS >= 64) {
     Colours = Palette::kEight;
     assume_default_colors(COLOR_BLACK, COLOR_BLACK);  // pair 0 is black on black
@@ -280,9 +285,7 @@ void CursesTerminal::State::CellLook(std::uint8_t attr, attr_t& attrs, short& pa
   const int bg = (attr >> 4) & 0x07;
   attrs = (attr & kBlinkBit) ? A_BLINK : A_NORMAL;
   switch (Colours) {
-    case Palette::kSixteen:
-      pair = static_cast<short>(1 + fg * 8 + bg);
-      break;
+    case Palette::kSixteen: pair = static_cast<short>(1 + fg * 8 + bg); break;
     case Palette::kEight:
       pair = static_cast<short>((fg % 8) * 8 + bg);
       if (fg >= 8) attrs |= A_BOLD;

@@ -33,6 +33,7 @@ Modifier ModifierOf(int param) {
 struct NavScans {
   std::uint8_t Plain, Ctrl, Alt;
 };
+// clang-format off
 constexpr NavScans kUp{kScanUp, kScanCtrlUp, kScanAltUp},
     kDown{kScanDown, kScanCtrlDown, kScanAltDown},
     kLeft{kScanLeft, kScanCtrlLeft, kScanAltLeft},
@@ -41,6 +42,7 @@ constexpr NavScans kUp{kScanUp, kScanCtrlUp, kScanAltUp},
     kPgUp{kScanPgUp, kScanCtrlPgUp, kScanAltPgUp}, kPgDn{kScanPgDn, kScanCtrlPgDn, kScanAltPgDn},
     kInsert{kScanInsert, kScanCtrlInsert, kScanAltInsert},
     kDelete{kScanDelete, kScanCtrlDelete, kScanAltDelete};
+// clang-format on
 
 // 0 for a key with that modifier that the PC keyboard has no code for.
 std::uint8_t NavScan(const NavScans& key, Modifier mod) {
@@ -76,6 +78,7 @@ std::uint8_t FunctionScan(int n, Modifier mod) {
 }
 
 // Keys sent as "ESC [ n ~": the number to the key.
+// clang-format off
 std::uint8_t TildeScan(int n, Modifier mod) {
   switch (n) {
     case 1:
@@ -106,6 +109,7 @@ std::uint8_t LetterScan(std::uint8_t final_byte, Modifier mod) {
     default: return 0;
   }
 }
+// clang-format on
 
 // Alt with a letter, digit, '-' or '=' gives the scan code of that key.
 std::uint8_t AltScan(std::uint8_t byte) {
@@ -128,7 +132,8 @@ std::uint8_t KeypadChar(std::uint8_t final_byte) {
   static constexpr std::string_view kKeypad = "*+,-./0123456789";  // 'j' to 'y'
   if (final_byte == 'M') return kKeyEnter;
   if (final_byte == 'X') return '=';
-  if (final_byte >= 'j' && final_byte <= 'y') return static_cast<std::uint8_t>(kKeypad[final_byte - 'j']);
+  if (final_byte >= 'j' && final_byte <= 'y')
+    return static_cast<std::uint8_t>(kKeypad[final_byte - 'j']);
   return 0;
 }
 

@@ -11,11 +11,11 @@
 
 #include "console/console.h"
 #include "console/curses_terminal.h"
-#include "host/linux_host.h"
-#include "frame/program.h"
 #include "console/signal_watcher.h"
-#include "frame/startup.h"
 #include "console/unique_fd.h"
+#include "frame/program.h"
+#include "frame/startup.h"
+#include "host/linux_host.h"
 
 namespace {
 

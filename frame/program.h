@@ -4,8 +4,8 @@
 #pragma once
 
 #include "console/console.h"
-#include "host/host.h"
 #include "frame/session.h"
+#include "host/host.h"
 
 namespace filedesk {
 

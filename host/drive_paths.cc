@@ -159,8 +159,7 @@ IoResult DrivePaths::WalkPath(std::string_view path, Walk& walk) const {
       continue;
     }
     // A NUL would end the host's name early and enter another directory.
-    if (step.find('\0') != std::string_view::npos)
-      return FailureFromErrno(kPathNotFound, ENOENT);
+    if (step.find('\0') != std::string_view::npos) return FailureFromErrno(kPathNotFound, ENOENT);
     walk.push_back(Cp437NameToUtf8(step));
     if (IoResult failure = Enter(walk)) return failure;
     checked = true;

@@ -140,7 +140,8 @@ TextFile LinuxHost::CreateText(std::string_view name) {
 // is not touched.
 std::string LinuxHost::ReadTextLine(TextFile& file, int max) {
   if (state_->PendingError.Pending()) return {};
-  auto* reader = state_->FileAs<TextReader>(file, {kFileNotOpenForInput, "file not open for input"});
+  auto* reader =
+      state_->FileAs<TextReader>(file, {kFileNotOpenForInput, "file not open for input"});
   std::string line;
   if (reader == nullptr) return line;
   if (IoResult failure = reader->ReadLine(max, line)) {
@@ -152,7 +153,8 @@ std::string LinuxHost::ReadTextLine(TextFile& file, int max) {
 
 void LinuxHost::WriteTextLine(TextFile& file, std::string_view text) {
   if (state_->PendingError.Pending()) return;
-  auto* writer = state_->FileAs<TextWriter>(file, {kFileNotOpenForOutput, "file not open for output"});
+  auto* writer =
+      state_->FileAs<TextWriter>(file, {kFileNotOpenForOutput, "file not open for output"});
   if (writer != nullptr) writer->WriteLine(text);
 }
 

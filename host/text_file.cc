@@ -273,8 +273,7 @@ IoResult TextWriter::Finish(std::string& deferred_stdout) {
       if (fd_.Close() != 0 && !failure) failure = WriteFailure(errno);
       return failure;
     }
-    case Target::kReplace:
-      return Replace();
+    case Target::kReplace: return Replace();
   }
   return std::nullopt;
 }

@@ -11,9 +11,9 @@
 #include <variant>
 #include <vector>
 
+#include "console/unique_fd.h"
 #include "host/host.h"
 #include "host/io_error.h"
-#include "console/unique_fd.h"
 
 namespace filedesk {
 

@@ -35,6 +35,7 @@ namespace {
 
 using Rows = std::array<std::string_view, kScreenRows>;
 
+// clang-format off
 constexpr Rows kArt = {
    //         1         2         3         4         5         6         7         8
    //12345678901234567890123456789012345678901234567890123456789012345678901234567890
@@ -94,6 +95,7 @@ constexpr Rows kColours = {
     "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW",  // 24
     "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW",  // 25
 };
+// clang-format on
 
 struct Label {
   int Col;

@@ -28,7 +28,8 @@ constexpr int kColX[] = {3, 18, 33, 48, 63};
 
 // Table entry e of a root listing made by MakeEntryFiles, as the grid shows it.
 std::string RootEntryCell(int e) {
-  return e == 1 ? std::string("C:\\") + std::string(10, ' ') : EntryFileName(e) + std::string(8, ' ');
+  return e == 1 ? std::string("C:\\") + std::string(10, ' ')
+                : EntryFileName(e) + std::string(8, ' ');
 }
 
 // A rig with a root listing of `entries` table entries (the root entry
@@ -51,41 +52,41 @@ struct MoveCase {
 // grid after the keys, with the loop waiting for the next key.
 TEST(BrowseLoopMoves, KeyScriptsOnTablesOfManySizes) {
   const MoveCase cases[] = {
-      {10, "9d", 9, 0, 0},        // the last entry
-      {10, "10d", 9, 0, 0},       // Down on the last entry does nothing
-      {10, "u", 0, 0, 0},         // Up in the top-left cell with Top 0
-      {10, "e", 0, 0, 0},         // End only when EntryEnd > 90
+      {10, "9d", 9, 0, 0},   // the last entry
+      {10, "10d", 9, 0, 0},  // Down on the last entry does nothing
+      {10, "u", 0, 0, 0},    // Up in the top-left cell with Top 0
+      {10, "e", 0, 0, 0},    // End only when EntryEnd > 90
       {89, "e", 0, 0, 0},
-      {90, "e", 17, 4, 0},        // EntryEnd 91: End reaches entry 90
-      {90, "ed", 17, 4, 0},       // nothing follows entry 90
-      {91, "ed", 17, 4, 1},       // the bottom-right cell scrolls by one entry
+      {90, "e", 17, 4, 0},   // EntryEnd 91: End reaches entry 90
+      {90, "ed", 17, 4, 0},  // nothing follows entry 90
+      {91, "ed", 17, 4, 1},  // the bottom-right cell scrolls by one entry
       {91, "edd", 17, 4, 1},
       {91, "edu", 16, 4, 1},
-      {91, "edh", 0, 0, 1},       // Home is the first cell shown, not entry 1
+      {91, "edh", 0, 0, 1},  // Home is the first cell shown, not entry 1
       {91, "edhe", 17, 4, 1},
-      {91, "edhu", 0, 0, 0},      // Up in the top-left cell with Top 1 scrolls back
+      {91, "edhu", 0, 0, 0},  // Up in the top-left cell with Top 1 scrolls back
       {91, "edhuu", 0, 0, 0},
-      {50, "18d", 0, 1, 0},       // Down from row 17 to the next column
-      {50, "18du", 17, 0, 0},     // Up from row 0 to the previous column
-      {50, "l", 0, 0, 0},         // Left in column 0 does nothing
+      {50, "18d", 0, 1, 0},    // Down from row 17 to the next column
+      {50, "18du", 17, 0, 0},  // Up from row 0 to the previous column
+      {50, "l", 0, 0, 0},      // Left in column 0 does nothing
       {50, "rrl", 0, 1, 0},
-      {50, "rr3d", 3, 2, 0},      // entry 40
-      {50, "rr3dr", 3, 2, 0},     // entry 58 does not exist
-      {50, "13drr", 13, 2, 0},    // 14 -> 32 -> 50
-      {50, "14drr", 14, 1, 0},    // 15 -> 33, and 51 is EntryEnd
-      {300, "6r", 0, 4, 0},       // no column after 4
+      {50, "rr3d", 3, 2, 0},    // entry 40
+      {50, "rr3dr", 3, 2, 0},   // entry 58 does not exist
+      {50, "13drr", 13, 2, 0},  // 14 -> 32 -> 50
+      {50, "14drr", 14, 1, 0},  // 15 -> 33, and 51 is EntryEnd
+      {300, "6r", 0, 4, 0},     // no column after 4
       {300, "5d3rh", 0, 0, 0},
-      {182, "n", 0, 0, 90},       // EntryEnd 183: from row 0 a page on
-      {182, "dn", 1, 0, 0},       // from row 1 only a redraw
-      {182, "4rn", 0, 4, 90},     // the column does not count
-      {182, "np", 0, 0, 90},      // after one Page Down, Page Up never moves
+      {182, "n", 0, 0, 90},    // EntryEnd 183: from row 0 a page on
+      {182, "dn", 1, 0, 0},    // from row 1 only a redraw
+      {182, "4rn", 0, 4, 90},  // the column does not count
+      {182, "np", 0, 0, 90},   // after one Page Down, Page Up never moves
       {182, "n17dp", 17, 0, 90},
       {300, "nnn", 0, 0, 180},    // 0 + 180 + 182 is past the end
       {300, "2dnnp", 2, 0, 180},  // from Top 180 only rows 3 to 17 page back
       {300, "3dnnp", 3, 0, 90},
       {300, "17dnnp", 17, 0, 90},
-      {300, "nnedddhp", 0, 0, 93},  // from Top 183 always
-      {300, "nnedddhpp", 0, 0, 93},  // 0 + 93 - 182 is not above 0
+      {300, "nnedddhp", 0, 0, 93},       // from Top 183 always
+      {300, "nnedddhpp", 0, 0, 93},      // 0 + 93 - 182 is not above 0
       {300, "nnedddhp17dp", 17, 0, 93},  // 17 + 93 - 182 neither
   };
   for (const MoveCase& c : cases) {
@@ -99,7 +100,8 @@ TEST(BrowseLoopMoves, KeyScriptsOnTablesOfManySizes) {
     ASSERT_EQ(b.Table.EntryEnd(), c.entries + 1);
     EXPECT_EQ((std::vector<int>{b.Row, b.Col, b.Top}), (std::vector<int>{c.row, c.col, c.top}));
     const int e = c.top + 18 * c.col + c.row + 1;
-    EXPECT_EQ(Bars(rig.Screen()), (std::vector<Bar>{{kColX[c.col], c.row + 5, 13, RootEntryCell(e)}}));
+    EXPECT_EQ(Bars(rig.Screen()),
+              (std::vector<Bar>{{kColX[c.col], c.row + 5, 13, RootEntryCell(e)}}));
     for (int col = 0; col < 5; ++col)
       for (int row = 0; row < 18; ++row) {
         const int shown = c.top + 18 * col + row + 1;
@@ -178,7 +180,8 @@ std::string ExpectedMap(const std::vector<Cells>& runs) {
 // The grid cells of entries top + 1 on up to the last one, and the counters.
 std::vector<Cells> GridAndCounters(int top, int entries) {
   std::vector<Cells> runs = {{41, 24, 21}, {41, 25, 38}};
-  for (int i = 0; i < 90 && top + i + 1 <= entries; ++i) runs.push_back({kColX[i / 18], i % 18 + 5, 13});
+  for (int i = 0; i < 90 && top + i + 1 <= entries; ++i)
+    runs.push_back({kColX[i / 18], i % 18 + 5, 13});
   return runs;
 }
 
@@ -291,7 +294,8 @@ TEST(BrowseLoopColours, CellColoursByKindOfEntry) {
     SCOPED_TRACE(c.what);
     BrowserTree run;
     run.tree.MakeDir("c");
-    for (const char* dir : {".hdir", ".mdir", "DIR", "MDIR"}) run.tree.MakeDir(std::string("c/") + dir);
+    for (const char* dir : {".hdir", ".mdir", "DIR", "MDIR"})
+      run.tree.MakeDir(std::string("c/") + dir);
     for (const char* file : {".hid", "file", "mfile"}) run.tree.MakeFile(std::string("c/") + file);
     BrowserRig& rig = run.StartFresh();
     for (const char* path : {"C:\\.mdir        ", "C:\\MDIR         ", "C:\\mfile        "})
@@ -323,8 +327,8 @@ TEST_F(BrowseLoopTest, CursorStartsOnTheRootEntryAfterEveryReading) {
 TEST_F(BrowseLoopTest, EscLeavesAllThreeLoops) {
   tree.MakeDir("c/SUB");
   StartFresh();
-  ScriptKeys(rig->keys, "d\r");   // into SUB: a new outer pass
-  ScriptKeys(rig->keys, "u");     // a new middle pass
+  ScriptKeys(rig->keys, "d\r");  // into SUB: a new outer pass
+  ScriptKeys(rig->keys, "u");    // a new middle pass
   rig->keys.Keys("\x1bxd");
   EXPECT_TRUE(rig->Browse());
   EXPECT_EQ(rig->b.CurDir, "SUB");

@@ -14,17 +14,17 @@
 #include "browser/browse_loop.h"
 #include "console/key_codes.h"
 #include "frame/startup.h"
-#include "tests/support/child_process.h"
 #include "tests/support/browser_rig.h"
+#include "tests/support/child_process.h"
 #include "tests/support/screen_text.h"
 #include "tests/support/temp_tree.h"
 
 namespace filedesk {
 namespace {
 
-using testing::Contents;
 using testing::BrowserRig;
 using testing::BrowserTree;
+using testing::Contents;
 using testing::OptionsWithDrives;
 using testing::Padded;
 using testing::RowBytes;
@@ -118,7 +118,8 @@ TEST(EnterDirectoryLoop, CursorIsOnTheTopLeftCellAfterEveryChange) {
   ASSERT_TRUE(r.keys.ScriptDone());
   ASSERT_EQ(r.term.at_key.size(), 17u);
 
-  const std::pair<int, const char*> changes[] = {{2, " A "}, {6, " A\\B "}, {9, " A "}, {16, " C:\\ "}};
+  const std::pair<int, const char*> changes[] = {
+      {2, " A "}, {6, " A\\B "}, {9, " A "}, {16, " C:\\ "}};
   for (const auto& [key, path] : changes) {
     SCOPED_TRACE(key);
     const CellImage& shown = r.term.at_key[key];
@@ -170,7 +171,8 @@ TEST(EnterDirectoryFailure, DirectoryThatCannotBeEnteredStopsTheRun) {
     const bool rescan = r.b.Rescan;
     const auto exit = r.RunToExit([&] { RescanPass(r.b); });
     return "attr " + std::to_string(attr) + ", rescan " + std::to_string(rescan) + ", exit " +
-           (exit ? std::to_string(exit->Code) + " " + exit->Farewell.substr(0, kDiskErrorSize) : "none");
+           (exit ? std::to_string(exit->Code) + " " + exit->Farewell.substr(0, kDiskErrorSize)
+                 : "none");
   });
   ASSERT_TRUE(report.Ok()) << report.output;
   EXPECT_EQ(report.output, "attr 16, rescan 1, exit 1 " + std::string(kDiskError));
@@ -340,8 +342,9 @@ TEST_F(DriveSelectTest, EnterChangesToTheRootOfTheChosenDrive) {
 TEST(DriveSelectEsc, ReturnsToADriveTheDialogDoesNotOffer) {
   TempTree tree;
   for (const char* dir : {"C", "D", "F/sub/deeper"}) tree.MakeDir(dir);
-  BrowserRig r(OptionsWithDrives(
-      {{'C', tree.Path("C")}, {'D', tree.Path("D")}, {'F', tree.Path("F")}}, tree.Path("F/sub/deeper")));
+  BrowserRig r(
+      OptionsWithDrives({{'C', tree.Path("C")}, {'D', tree.Path("D")}, {'F', tree.Path("F")}},
+                        tree.Path("F/sub/deeper")));
   r.Rescan();
   r.keys.Keys("MMM");
   r.keys.Key(kKeyEsc);
@@ -384,9 +387,10 @@ TEST_F(DriveSelectTest, EnterOnAMissingDriveStopsTheRun) {
 // Esc does not end the browser, which lists the directory afresh (the screen
 // reads as before the dialog) and ends only at the next Esc.
 TEST_F(DriveSelectTest, DialogOpensForDAndItsKeysAndItsEscKeepsTheBrowser) {
-  const std::vector<std::uint8_t> openers[] = {
-      {'D'}, {'d'}, {kExtendedPrefix, kScanF10},
-      {kExtendedPrefix, FunctionKeyScan(kScanCtrlF1, 7)}};
+  const std::vector<std::uint8_t> openers[] = {{'D'},
+                                               {'d'},
+                                               {kExtendedPrefix, kScanF10},
+                                               {kExtendedPrefix, FunctionKeyScan(kScanCtrlF1, 7)}};
   for (const auto& opener : openers) {
     SCOPED_TRACE(opener.back());
     BrowserRig& r = Start("CD", "sub");

@@ -32,7 +32,8 @@ std::string Slot(const DirTable& t, int e) {
   const DirEntry& entry = t.At(e);
   char attr[8];
   std::snprintf(attr, sizeof attr, "%02x", entry.Attr);
-  return entry.Name + "|" + attr + "|" + std::to_string(int{entry.Marked}) + "|" + std::to_string(entry.Size);
+  return entry.Name + "|" + attr + "|" + std::to_string(int{entry.Marked}) + "|" +
+         std::to_string(entry.Size);
 }
 
 // Entries 1 to EntryEnd - 1: the whole table.
@@ -198,7 +199,8 @@ TEST_F(DirTableTest, LargeDirectoryIsListedWholeAndEveryEntryReachable) {
   EXPECT_FALSE(r.Browse());
   const DirTable& t = r.b.Table;
   EXPECT_EQ(t.EntryEnd(), kFiles + 4);
-  for (int e = 4; e < t.EntryEnd(); ++e) ASSERT_EQ(t.At(e).Name, EntryFileName(e) + "        ") << e;
+  for (int e = 4; e < t.EntryEnd(); ++e)
+    ASSERT_EQ(t.At(e).Name, EntryFileName(e) + "        ") << e;
   EXPECT_EQ(RowBytes(r.Screen(), 24, 24, 38), "FiLES : 1500   ");
   // The cursor has walked to the last entry, and the last Down did nothing.
   EXPECT_EQ(r.b.CursorEntry(), kFiles + 3);

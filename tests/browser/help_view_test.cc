@@ -21,9 +21,9 @@ namespace filedesk {
 namespace {
 
 using testing::AttrRuns;
-using testing::Contents;
 using testing::BrowserRig;
 using testing::BrowserTree;
+using testing::Contents;
 using testing::Listing;
 using testing::OptionsWithDrives;
 using testing::Padded;
@@ -80,10 +80,12 @@ TEST_F(HelpTest, ShowsTheHelpTextRowByRow) {
     const char* attr;
   };
   const Line lines[] = {
-      {6, std::string(11, ' ') + "DiRECT0RiES ARE WHiTE-C0L0RED , FiLES ARE GRAY-C0L0RED", 65, "0D"},
+      {6, std::string(11, ' ') + "DiRECT0RiES ARE WHiTE-C0L0RED , FiLES ARE GRAY-C0L0RED", 65,
+       "0D"},
       {7, std::string(14, ' ') + "FLAGGED FiLES ARE iNDiCATED BY A BLiNKiNG C0L0R", 61, "0D"},
       {9,
-       std::string(15, ' ') + "<CURS0R \x1E/\x1F/\x11/\x10 \xED PAGE \x1E/\x1F \xED H0ME/END> : M0VE",
+       std::string(15, ' ') +
+           "<CURS0R \x1E/\x1F/\x11/\x10 \xED PAGE \x1E/\x1F \xED H0ME/END> : M0VE",
        60, "0A"},
       {10, std::string(22, ' ') + "<SPACE> : FLAG 0R UNFLAG A FiLE", 53, "0A"},
       {11, std::string(22, ' ') + "<ENTER> :    J0iN DiRECT0RY", 49, "0A"},
@@ -220,7 +222,7 @@ TEST_F(ViewTest, ShellGetsTheNameAsOneWord) {
   tree.MakeFile("c/gx1", "");
   tree.MakeFile("c/gx2", "");
   struct Case {
-    std::string listed;  // code page 437, as the table holds it
+    std::string listed;    // code page 437, as the table holds it
     std::string argument;  // UTF-8, as the viewer receives it
   };
   const Case cases[] = {
@@ -268,8 +270,7 @@ TEST_F(ViewTest, ShellGetsTheNameAsOneWord) {
     ASSERT_EQ(r.host.commands.size(), 1u);
     const std::string& run = r.host.commands[0];
     const std::string pad = Listed(c.listed).substr(c.listed.size());
-    EXPECT_EQ(run.substr(0, r.p.session.ViewerCommand.size() + 1),
-              r.p.session.ViewerCommand + " ");
+    EXPECT_EQ(run.substr(0, r.p.session.ViewerCommand.size() + 1), r.p.session.ViewerCommand + " ");
     EXPECT_EQ(run.substr(run.size() - pad.size()), pad);
     EXPECT_EQ(Listing(tree.Path("c")), before);
   }
@@ -320,9 +321,10 @@ TEST_F(ViewTest, ScreenAndTerminalComeBackAfterTheViewer) {
 // entry under the cursor; afterwards the cursor is on the same entry and a file
 // the viewer made shows only after the next rescan.
 TEST_F(ViewTest, ViewerRunsForVAndItsKeysAndTheListingWaitsForARescan) {
-  const std::vector<std::uint8_t> openers[] = {
-      {'V'}, {'v'}, {kExtendedPrefix, FunctionKeyScan(kScanShiftF1, 3)},
-      {kExtendedPrefix, kScanCtrlPgDn}};
+  const std::vector<std::uint8_t> openers[] = {{'V'},
+                                               {'v'},
+                                               {kExtendedPrefix, FunctionKeyScan(kScanShiftF1, 3)},
+                                               {kExtendedPrefix, kScanCtrlPgDn}};
   for (const auto& opener : openers) {
     SCOPED_TRACE(opener.back());
     unlink(tree.Path("c/made.txt").c_str());

@@ -53,7 +53,8 @@ TEST_F(ScreenFrameTest, FixedRowsAtTheRootAndBelow) {
   tree.MakeFile("c/x");
   const FrameCase cases[] = {
       {"", Padded("DRiVE [C]   PATH  C:\\ "), "1-7:07 8-8:0F 9-17:07 18-22:1F 23-80:07"},
-      {"GAMES/DOOM", Padded("DRiVE [C]   PATH  GAMES\\DOOM "), "1-7:07 8-8:0F 9-17:07 18-29:1F 30-80:07"},
+      {"GAMES/DOOM", Padded("DRiVE [C]   PATH  GAMES\\DOOM "),
+       "1-7:07 8-8:0F 9-17:07 18-29:1F 30-80:07"},
   };
   for (const FrameCase& c : cases) {
     SCOPED_TRACE(c.start);
@@ -74,8 +75,10 @@ TEST_F(ScreenFrameTest, FixedRowsAtTheRootAndBelow) {
     EXPECT_EQ(AttrRuns(s, 24),
               "1-11:03 12-15:0B 16-17:03 18-23:01 24-31:03 32-32:0B 33-39:01 40-40:07 "
               "41-56:03 57-57:0B 58-61:03 62-80:07");
-    EXPECT_EQ(RowBytes(s, 25), Padded("FREE     : 5 K       \xB3                \xB3 KB    FLAGGED : 0 K"));
-    EXPECT_EQ(AttrRuns(s, 25), "1-11:03 12-12:0B 13-14:03 15-39:01 40-40:07 41-56:03 57-57:0B 58-78:03 79-80:07");
+    EXPECT_EQ(RowBytes(s, 25),
+              Padded("FREE     : 5 K       \xB3                \xB3 KB    FLAGGED : 0 K"));
+    EXPECT_EQ(AttrRuns(s, 25),
+              "1-11:03 12-12:0B 13-14:03 15-39:01 40-40:07 41-56:03 57-57:0B 58-78:03 79-80:07");
   }
 }
 
@@ -211,16 +214,20 @@ TEST_F(ScreenFrameTest, FlagCountersLeaveNoTraceOfLongerFigures) {
     return text;
   };
   const CounterStep steps[] = {
-      {0, 0, cols41("FiLES FLAGGED : 0"), cols41("KB    FLAGGED : 0 K"), "41-56:03 57-57:0B 58-78:03 79-80:07"},
-      {12, 1023, cols41("FiLES FLAGGED : 12"), cols41("KB    FLAGGED : 0 K"), "41-56:03 57-57:0B 58-78:03 79-80:07"},
-      {12, 1024, cols41("FiLES FLAGGED : 12"), cols41("KB    FLAGGED : 1 K"), "41-56:03 57-57:0B 58-78:03 79-80:07"},
+      {0, 0, cols41("FiLES FLAGGED : 0"), cols41("KB    FLAGGED : 0 K"),
+       "41-56:03 57-57:0B 58-78:03 79-80:07"},
+      {12, 1023, cols41("FiLES FLAGGED : 12"), cols41("KB    FLAGGED : 0 K"),
+       "41-56:03 57-57:0B 58-78:03 79-80:07"},
+      {12, 1024, cols41("FiLES FLAGGED : 12"), cols41("KB    FLAGGED : 1 K"),
+       "41-56:03 57-57:0B 58-78:03 79-80:07"},
       {9, 123'456LL * 1024, cols41("FiLES FLAGGED : 9"), cols41("KB    FLAGGED : 123456 K"),
        "41-56:03 57-62:0B 63-78:03 79-80:07"},
       {9, 7 * 1024 + 1023, cols41("FiLES FLAGGED : 9"), cols41("KB    FLAGGED : 7 K"),
        "41-56:03 57-57:0B 58-78:03 79-80:07"},
       {40, 5LL << 40, cols41("FiLES FLAGGED : 40"), cols41("KB    FLAGGED : 5368709120 K"),
        "41-56:03 57-66:0B 67-78:03 79-80:07"},
-      {1, 1024, cols41("FiLES FLAGGED : 1"), cols41("KB    FLAGGED : 1 K"), "41-56:03 57-57:0B 58-78:03 79-80:07"},
+      {1, 1024, cols41("FiLES FLAGGED : 1"), cols41("KB    FLAGGED : 1 K"),
+       "41-56:03 57-57:0B 58-78:03 79-80:07"},
   };
   for (const CounterStep& step : steps) {
     SCOPED_TRACE(std::to_string(step.count) + " " + std::to_string(step.bytes));
@@ -229,8 +236,9 @@ TEST_F(ScreenFrameTest, FlagCountersLeaveNoTraceOfLongerFigures) {
     EXPECT_EQ(RowBytes(r.Screen(), 24, 41), step.row24);
     EXPECT_EQ(RowBytes(r.Screen(), 25, 41), step.row25);
     const std::string runs24 = AttrRuns(r.Screen(), 24);
-    EXPECT_EQ(runs24.substr(runs24.find("41-")),
-              step.count >= 10 ? "41-56:03 57-58:0B 59-61:03 62-80:07" : "41-56:03 57-57:0B 58-61:03 62-80:07");
+    EXPECT_EQ(runs24.substr(runs24.find("41-")), step.count >= 10
+                                                     ? "41-56:03 57-58:0B 59-61:03 62-80:07"
+                                                     : "41-56:03 57-57:0B 58-61:03 62-80:07");
     const std::string runs25 = AttrRuns(r.Screen(), 25);
     EXPECT_EQ(runs25.substr(runs25.find("41-")), step.runs25);
   }
@@ -250,7 +258,8 @@ TEST_F(ScreenFrameTest, ClearWorkAreaBlanksRowsFiveToTwentyTwo) {
     EXPECT_EQ(RowBytes(r.Screen(), row), Padded("")) << row;
     EXPECT_EQ(AttrRuns(r.Screen(), row), runs) << row;
   }
-  for (int row : {1, 2, 3, 4, 23, 24, 25}) EXPECT_EQ(RowBytes(r.Screen(), row), RowBytes(before, row)) << row;
+  for (int row : {1, 2, 3, 4, 23, 24, 25})
+    EXPECT_EQ(RowBytes(r.Screen(), row), RowBytes(before, row)) << row;
   EXPECT_EQ(r.con.CursorCol(), 1);
   EXPECT_EQ(r.con.CursorRow(), 22);
 }

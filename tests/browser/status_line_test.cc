@@ -41,7 +41,8 @@ TEST_F(StatusLineTest, ChangesOnEveryCallPastTheThreshold) {
   Browser& b = StartFresh().b;
   RescanPass(b);
   b.Threshold = 6;
-  const std::vector<std::string> texts = {Fill50(kDownloadTitle), Fill50(kHelp), Fill50(kDownloadTitle)};
+  const std::vector<std::string> texts = {Fill50(kDownloadTitle), Fill50(kHelp),
+                                          Fill50(kDownloadTitle)};
   for (int change = 0; change < 3; ++change) {
     const CellImage before = rig->Screen();
     for (int call = 1; call <= 6; ++call) {

@@ -19,9 +19,9 @@
 namespace filedesk {
 namespace {
 
-using testing::Contents;
 using testing::BrowserRig;
 using testing::BrowserTree;
+using testing::Contents;
 using testing::OptionsWithDrives;
 using testing::Padded;
 using testing::RowBytes;
@@ -75,7 +75,7 @@ TEST_F(ToggleFlagTest, KeepsTheOrderOfFlaggingAndClosesTheGapOfAnUnflaggedPath) 
   Space("B.TXT");
   EXPECT_EQ(flags().Count(), 2);
   EXPECT_EQ(flags().Paths(), (std::vector<std::string>{"C:\\GAMES\\NEW\\" + Listed("A.TXT"),
-                                                      "C:\\GAMES\\NEW\\" + Listed("C.TXT")}));
+                                                       "C:\\GAMES\\NEW\\" + Listed("C.TXT")}));
   EXPECT_EQ(flags().Bytes(), 3010);
   EXPECT_FALSE(r.b.Table.At(r.Entry("B.TXT")).Marked);
   EXPECT_TRUE(r.b.Table.At(r.Entry("C.TXT")).Marked);
@@ -144,7 +144,8 @@ TEST_F(ToggleFlagTest, DirectoriesWithFurtherAttributeBitsAreFlaggedLikeFiles) {
   EXPECT_EQ(flags().Paths()[1], "C:\\SUB\\" + Listed("RO"));
   EXPECT_EQ(flags().Paths()[2], "C:\\SUB\\" + Listed("ARC"));
   EXPECT_EQ(flags().Bytes(), hidden_size + 75000);
-  for (const char* name : {".hid", "RO", "ARC"}) EXPECT_TRUE(r.b.Table.At(r.Entry(name)).Marked) << name;
+  for (const char* name : {".hid", "RO", "ARC"})
+    EXPECT_TRUE(r.b.Table.At(r.Entry(name)).Marked) << name;
 }
 
 // Flagging adds the size the table holds then, unflagging subtracts the size the
@@ -292,8 +293,8 @@ TEST(FlagMarks, FollowTheListAcrossDirectoriesAndDrives) {
   tree.MakeFile("c/GAMES/FROG.ZIP", "frog");
   tree.MakeFile("c/FROG.ZIP", "other frog");
   tree.MakeFile("d/elsewhere", "d");
-  BrowserRig r(OptionsWithDrives({{'C', tree.Path("c")}, {'D', tree.Path("d")}},
-                                    tree.Path("c/GAMES")));
+  BrowserRig r(
+      OptionsWithDrives({{'C', tree.Path("c")}, {'D', tree.Path("d")}}, tree.Path("c/GAMES")));
   // GAMES lists the root entry, ".", ".." and FROG.ZIP.
   r.keys.Keys("PPP H\r");  // flag FROG.ZIP, then ".."           keys 0-5
   r.keys.Keys("dMMM\r");   // the root of C; the dialog to D     keys 6-10

@@ -37,8 +37,8 @@ TEST_F(ConsoleTest, SetFgAndSetBgBuildTheAttribute) {
     std::uint8_t attr;
   };
   const Step steps[] = {
-      {3, -1, 0x03},   {-1, 1, 0x13},  {130, -1, 0x92}, {15, -1, 0x1F},  // 15 ends the blink
-      {16, -1, 0x90},  {-1, 9, 0x90},  {138, -1, 0x9A}, {-1, 0, 0x8A},   // 16 blinking black
+      {3, -1, 0x03},   {-1, 1, 0x13}, {130, -1, 0x92}, {15, -1, 0x1F},  // 15 ends the blink
+      {16, -1, 0x90},  {-1, 9, 0x90}, {138, -1, 0x9A}, {-1, 0, 0x8A},   // 16 blinking black
       {133, -1, 0x85}, {7, 7, 0x77},
   };
   for (const Step& s : steps) {
@@ -104,9 +104,21 @@ TEST_F(ConsoleTest, TheScreenScrollsBelowRow25WithANewRowInTheAttribute) {
     void (*act)(Console&);
   };
   const Case cases[] = {
-      {"PutLine on row 25", [](Console& c) { c.GotoCell(1, 25); c.PutLine("last"); }},
-      {"a character in column 80 of row 25", [](Console& c) { c.GotoCell(80, 25); c.PutChar('L'); }},
-      {"line feed on row 25", [](Console& c) { c.GotoCell(1, 25); c.PutText("\n"); }},
+      {"PutLine on row 25",
+       [](Console& c) {
+         c.GotoCell(1, 25);
+         c.PutLine("last");
+       }},
+      {"a character in column 80 of row 25",
+       [](Console& c) {
+         c.GotoCell(80, 25);
+         c.PutChar('L');
+       }},
+      {"line feed on row 25",
+       [](Console& c) {
+         c.GotoCell(1, 25);
+         c.PutText("\n");
+       }},
   };
   for (const Case& c : cases) {
     MemoryTerminal t;

@@ -46,10 +46,9 @@ TEST_P(KeyTable, DecodesToPcKeyCodes) {
 INSTANTIATE_TEST_SUITE_P(
     HostKeys, KeyTable,
     ::testing::Values(
-        KeyCase{"Enter", "\r", {13}}, KeyCase{"Space", " ", {32}},
-        KeyCase{"Tab", "\t", {9}}, KeyCase{"Backspace as DEL", "\x7f", {8}},
-        KeyCase{"Backspace as BS", "\b", {8}}, KeyCase{"letters", "Pp?", {'P', 'p', '?'}},
-        KeyCase{"lone Esc", "\x1b", {27}},
+        KeyCase{"Enter", "\r", {13}}, KeyCase{"Space", " ", {32}}, KeyCase{"Tab", "\t", {9}},
+        KeyCase{"Backspace as DEL", "\x7f", {8}}, KeyCase{"Backspace as BS", "\b", {8}},
+        KeyCase{"letters", "Pp?", {'P', 'p', '?'}}, KeyCase{"lone Esc", "\x1b", {27}},
         KeyCase{"Up CSI", "\x1b[A", {0, 72}}, KeyCase{"Down CSI", "\x1b[B", {0, 80}},
         KeyCase{"Right CSI", "\x1b[C", {0, 77}}, KeyCase{"Left CSI", "\x1b[D", {0, 75}},
         KeyCase{"Up SS3", "\x1bOA", {0, 72}}, KeyCase{"Down SS3", "\x1bOB", {0, 80}},
@@ -71,25 +70,30 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"Ctrl-Left", "\x1b[1;5D", {0, 115}}, KeyCase{"Ctrl-Right", "\x1b[1;5C", {0, 116}},
         KeyCase{"Ctrl-End", "\x1b[1;5F", {0, 117}}, KeyCase{"Ctrl-Home", "\x1b[1;5H", {0, 119}},
         KeyCase{"Ctrl-PgDn", "\x1b[6;5~", {0, 118}}, KeyCase{"Ctrl-PgUp", "\x1b[5;5~", {0, 132}},
-        KeyCase{"Shift-Up is Up", "\x1b[1;2A", {0, 72}},
-        KeyCase{"Alt-x", "\x1bx", {0, 45}}, KeyCase{"Alt-D", "\x1b" "D", {0, 32}},
+        KeyCase{"Shift-Up is Up", "\x1b[1;2A", {0, 72}}, KeyCase{"Alt-x", "\x1bx", {0, 45}},
+        KeyCase{"Alt-D",
+                "\x1b"
+                "D",
+                {0, 32}},
         KeyCase{"Alt-q", "\x1bq", {0, 16}}, KeyCase{"Alt-m", "\x1bm", {0, 50}},
         KeyCase{"keypad Enter", "\x1bOM", {13}}, KeyCase{"keypad 5", "\x1bOu", {'5'}},
-        KeyCase{"UTF-8 e acute", "\xc3\xa9", {0x82}}, KeyCase{"Ctrl-@", std::string(1, '\0'), {0, 3}},
+        KeyCase{"UTF-8 e acute", "\xc3\xa9", {0x82}},
+        KeyCase{"Ctrl-@", std::string(1, '\0'), {0, 3}},
         KeyCase{"keys after a sequence", "\x1b[Bx\x1b[A", {0, 80, 'x', 0, 72}}),
     CaseName);
 
 INSTANTIATE_TEST_SUITE_P(
     UnknownSequencesDropWhole, KeyTable,
-    ::testing::Values(
-        KeyCase{"Ctrl-Alt-Up", "\x1b[1;7A", {}}, KeyCase{"Alt-Ctrl-Super", "\x1b[1;9A", {}},
-        KeyCase{"unknown tilde", "\x1b[99~", {}}, KeyCase{"paste start", "\x1b[200~", {}},
-        KeyCase{"focus in", "\x1b[I", {}}, KeyCase{"SGR mouse", "\x1b[<0;12;5M", {}},
-        KeyCase{"X10 mouse", "\x1b[M !!", {}}, KeyCase{"DA reply", "\x1b[?1;2c", {}},
-        KeyCase{"unknown SS3", "\x1bOz", {}}, KeyCase{"Alt-punctuation", "\x1b!", {}},
-        KeyCase{"sequence then key", "\x1b[1;9Ax", {'x'}},
-        KeyCase{"stray UTF-8 continuation", "\x80q", {'q'}},
-        KeyCase{"character outside code page 437", "\xe2\x82\xac", {}}),
+    ::testing::Values(KeyCase{"Ctrl-Alt-Up", "\x1b[1;7A", {}},
+                      KeyCase{"Alt-Ctrl-Super", "\x1b[1;9A", {}},
+                      KeyCase{"unknown tilde", "\x1b[99~", {}},
+                      KeyCase{"paste start", "\x1b[200~", {}}, KeyCase{"focus in", "\x1b[I", {}},
+                      KeyCase{"SGR mouse", "\x1b[<0;12;5M", {}},
+                      KeyCase{"X10 mouse", "\x1b[M !!", {}}, KeyCase{"DA reply", "\x1b[?1;2c", {}},
+                      KeyCase{"unknown SS3", "\x1bOz", {}}, KeyCase{"Alt-punctuation", "\x1b!", {}},
+                      KeyCase{"sequence then key", "\x1b[1;9Ax", {'x'}},
+                      KeyCase{"stray UTF-8 continuation", "\x80q", {'q'}},
+                      KeyCase{"character outside code page 437", "\xe2\x82\xac", {}}),
     CaseName);
 
 TEST(KeyDecoder, CtrlCIsABreakAndNotAKey) {

@@ -47,7 +47,8 @@ bool CursorOnRow(const PtySession& s, int row) { return s.At(3, row).bg == 1; }
   if (row == 0) return ::testing::AssertionFailure() << name << " not listed:\n" << s.ScreenText();
   s.Send("G" + std::string(row - 5, 'P'));
   if (!s.WaitFor([row](const PtySession& t) { return CursorOnRow(t, row); }))
-    return ::testing::AssertionFailure() << "cursor never reached " << name << ":\n" << s.ScreenText();
+    return ::testing::AssertionFailure() << "cursor never reached " << name << ":\n"
+                                         << s.ScreenText();
   return ::testing::AssertionSuccess();
 }
 
@@ -93,13 +94,15 @@ TEST(BrowserActionsEndToEnd, HelpDialogAndFlagsInOneRun) {
   PtySession s(FiledeskOptions(root, {"U", exchange}));
   // The whole first screen: the footer's last row comes after the grid.
   ASSERT_TRUE(s.WaitFor([](const PtySession& t) {
-    return GridRow(t, "GAMES") == 6 && CursorOnRow(t, 5) && Columns(t, 25, 41, 59) == "KB    FLAGGED : 0 K";
+    return GridRow(t, "GAMES") == 6 && CursorOnRow(t, 5) &&
+           Columns(t, 25, 41, 59) == "KB    FLAGGED : 0 K";
   })) << s.ScreenText();
   const std::string listing = ScreenBelowStatus(s);
 
-  const std::string row9 = std::string(15, ' ') +
-                           "<CURS0R \u25B2/\u25BC/\u25C4/\u25BA \u03C6 PAGE \u25B2/\u25BC \u03C6 H0ME/END> : M0VE" +
-                           std::string(20, ' ');
+  const std::string row9 =
+      std::string(15, ' ') +
+      "<CURS0R \u25B2/\u25BC/\u25C4/\u25BA \u03C6 PAGE \u25B2/\u25BC \u03C6 H0ME/END> : M0VE" +
+      std::string(20, ' ');
   for (const char* opener : {"?", "\033[15~"}) {
     SCOPED_TRACE(opener[0] == '?' ? "?" : "F5");
     s.Send(opener);
@@ -134,7 +137,8 @@ TEST(BrowserActionsEndToEnd, HelpDialogAndFlagsInOneRun) {
 
   ASSERT_TRUE(MoveTo(s, "GAMES"));
   s.Send("\r");
-  ASSERT_TRUE(s.WaitFor([](const PtySession& t) { return Listing(t, "GAMES", "NEW"); })) << s.ScreenText();
+  ASSERT_TRUE(s.WaitFor([](const PtySession& t) { return Listing(t, "GAMES", "NEW"); }))
+      << s.ScreenText();
   ASSERT_TRUE(MoveTo(s, "NEW"));
   s.Send("\r");
   ASSERT_TRUE(s.WaitFor([](const PtySession& t) { return Listing(t, "GAMES\\NEW", "FROG.ZIP"); }))
@@ -148,14 +152,17 @@ TEST(BrowserActionsEndToEnd, HelpDialogAndFlagsInOneRun) {
            t.At(3, frog).blink && t.At(3, frog).fg == 2;
   })) << s.ScreenText();
   s.Send("\r");  // the root entry
-  ASSERT_TRUE(s.WaitFor([](const PtySession& t) { return Listing(t, "C:\\", "READ.ME"); })) << s.ScreenText();
+  ASSERT_TRUE(s.WaitFor([](const PtySession& t) { return Listing(t, "C:\\", "READ.ME"); }))
+      << s.ScreenText();
   ASSERT_TRUE(MoveTo(s, "READ.ME"));
   s.Send(" ");
-  ASSERT_TRUE(s.WaitFor([](const PtySession& t) { return Columns(t, 24, 41, 58) == "FiLES FLAGGED : 2 "; }))
-      << s.ScreenText();
+  ASSERT_TRUE(s.WaitFor([](const PtySession& t) {
+    return Columns(t, 24, 41, 58) == "FiLES FLAGGED : 2 ";
+  })) << s.ScreenText();
   s.Send("\033");
   ASSERT_EQ(s.WaitExit(), 0) << s.ScreenText();
-  EXPECT_EQ(Contents(exchange), "C:\\GAMES\\NEW\\FROG.ZIP     \r\nC:\\READ.ME      \r\n**\r\n950\r\n");
+  EXPECT_EQ(Contents(exchange),
+            "C:\\GAMES\\NEW\\FROG.ZIP     \r\nC:\\READ.ME      \r\n**\r\n950\r\n");
 }
 
 // The viewer records its argument, and for some names misbehaves: the screen
@@ -164,33 +171,38 @@ TEST(BrowserActionsEndToEnd, ViewerGetsTheNameAndTheScreenComesBack) {
   TempTree tree;
   const std::string root = tree.MakeDir("c");
   const std::string record = tree.Path("record");
-  const std::string viewer = tree.MakeFile("view.sh",
-                                           "#!/bin/sh\n"
-                                           "printf '%s\\n' \"$1\" >> '" + record + "'\n"
-                                           "case \"$1\" in\n"
-                                           "  scribble)\n"
-                                           "    printf '\\033[1;5;33;41m\\033[2J\\033[H'\n"
-                                           "    i=0\n"
-                                           "    while [ $i -lt 30 ]; do\n"
-                                           "      echo 'SCRIBBLE SCRIBBLE SCRIBBLE SCRIBBLE SCRIBBLE SCRIBBLE SCRIBBLE'\n"
-                                           "      i=$((i+1))\n"
-                                           "    done ;;\n"
-                                           "  fails) no-such-viewer-anywhere \"$1\" ;;\n"
-                                           "  waiter) read answer ;;\n"
-                                           "esac\n");
+  const std::string viewer = tree.MakeFile(
+      "view.sh",
+      "#!/bin/sh\n"
+      "printf '%s\\n' \"$1\" >> '" +
+          record +
+          "'\n"
+          "case \"$1\" in\n"
+          "  scribble)\n"
+          "    printf '\\033[1;5;33;41m\\033[2J\\033[H'\n"
+          "    i=0\n"
+          "    while [ $i -lt 30 ]; do\n"
+          "      echo 'SCRIBBLE SCRIBBLE SCRIBBLE SCRIBBLE SCRIBBLE SCRIBBLE SCRIBBLE'\n"
+          "      i=$((i+1))\n"
+          "    done ;;\n"
+          "  fails) no-such-viewer-anywhere \"$1\" ;;\n"
+          "  waiter) read answer ;;\n"
+          "esac\n");
   ASSERT_EQ(chmod(viewer.c_str(), 0755), 0);
-  const char* names[] = {"a;touch X", "\u00E9t\u00E9.txt", "scribble", "fails",
-                         "stopper",   "killer",             "waiter"};
+  const char* names[] = {"a;touch X", "\u00E9t\u00E9.txt", "scribble", "fails", "stopper", "killer",
+                         "waiter"};
   for (const char* name : names) tree.MakeFile(std::string("c/") + name, "content");
   // The viewer command runs the script, then for two names stops or kills the
   // interpreter itself, the process the browser waits for.
-  const std::string command = "v() { " + viewer +
-                              " \"$1\"; case \"$1\" in stopper) kill -STOP $$;; killer) kill -KILL $$;; "
-                              "esac; }; v";
+  const std::string command =
+      "v() { " + viewer +
+      " \"$1\"; case \"$1\" in stopper) kill -STOP $$;; killer) kill -KILL $$;; "
+      "esac; }; v";
   const std::string exchange = tree.MakeFile("exchange.txt", command + "\r\n");
   PtySession s(FiledeskOptions(root, {"V", exchange}));
-  ASSERT_TRUE(s.WaitFor([](const PtySession& t) { return GridRow(t, "killer") != 0 && CursorOnRow(t, 5); }))
-      << s.ScreenText();
+  ASSERT_TRUE(s.WaitFor([](const PtySession& t) {
+    return GridRow(t, "killer") != 0 && CursorOnRow(t, 5);
+  })) << s.ScreenText();
 
   std::string recorded;
   for (const char* name : names) {
@@ -208,7 +220,9 @@ TEST(BrowserActionsEndToEnd, ViewerGetsTheNameAndTheScreenComesBack) {
     ASSERT_TRUE(s.WaitFor([&](const PtySession& t) {
       return Contents(record) == recorded && Count(t.Output(), "\033[?1049h") > entered &&
              ScreenBelowStatus(t) == before;
-    })) << s.ScreenText() << "\nrecord:\n" << Contents(record);
+    })) << s.ScreenText()
+        << "\nrecord:\n"
+        << Contents(record);
   }
   EXPECT_NE(access(tree.Path("c/X").c_str(), F_OK), 0);
   EXPECT_NE(access(tree.Path("X").c_str(), F_OK), 0);
@@ -253,8 +267,9 @@ TEST_P(ViewerCommandLineEnd, NameUnderTheCursorNeverRunsAsACommand) {
   PtyOptions options = FiledeskOptions(root, {"V", exchange});
   options.env["PATH"] = tree.Path("bin") + ":/usr/bin:/bin";
   PtySession s(options);
-  ASSERT_TRUE(s.WaitFor([](const PtySession& t) { return GridRow(t, "pwned") != 0 && CursorOnRow(t, 5); }))
-      << s.ScreenText();
+  ASSERT_TRUE(s.WaitFor([](const PtySession& t) {
+    return GridRow(t, "pwned") != 0 && CursorOnRow(t, 5);
+  })) << s.ScreenText();
   std::string recorded;
   for (const char* name : {"-pwned", "pwned"}) {
     ASSERT_TRUE(MoveTo(s, name));
@@ -267,7 +282,8 @@ TEST_P(ViewerCommandLineEnd, NameUnderTheCursorNeverRunsAsACommand) {
     ASSERT_TRUE(s.WaitFor([&](const PtySession& t) {
       return Count(t.Output(), "\033[?1049h") > entered && GridRow(t, "pwned") != 0 &&
              Contents(seen) == recorded;
-    })) << s.ScreenText() << Contents(seen);
+    })) << s.ScreenText()
+        << Contents(seen);
   }
   s.Send("G");
   ASSERT_TRUE(s.WaitFor([](const PtySession& t) { return CursorOnRow(t, 5); })) << s.ScreenText();
@@ -279,19 +295,19 @@ TEST_P(ViewerCommandLineEnd, NameUnderTheCursorNeverRunsAsACommand) {
 
 const std::string kBothViewed = "<./-pwned>\n<pwned>\n";
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ViewerCommandLineEnd,
-    ::testing::Values(ViewerLineCase{"Lf", "record\n", kBothViewed},
-                      ViewerLineCase{"CrLf", "record\r\n", kBothViewed},
-                      ViewerLineCase{"LfThenSecondLine", "record\nsecond\r\n", kBothViewed},
-                      ViewerLineCase{"EmptyFile", "", ""},
-                      ViewerLineCase{"EmptyFirstLine", "\r\nrecord\r\n", ""},
-                      ViewerLineCase{"BareLf", "\nrecord\r\n", ""},
-                      ViewerLineCase{"Byte26First", "\x1Arecord\r\n", ""},
-                      ViewerLineCase{"BlanksOnly", " \t \r\n", ""}),
-    [](const ::testing::TestParamInfo<ViewerLineCase>& param_info) {
-      return std::string(param_info.param.name);
-    });
+INSTANTIATE_TEST_SUITE_P(Cases, ViewerCommandLineEnd,
+                         ::testing::Values(ViewerLineCase{"Lf", "record\n", kBothViewed},
+                                           ViewerLineCase{"CrLf", "record\r\n", kBothViewed},
+                                           ViewerLineCase{"LfThenSecondLine", "record\nsecond\r\n",
+                                                          kBothViewed},
+                                           ViewerLineCase{"EmptyFile", "", ""},
+                                           ViewerLineCase{"EmptyFirstLine", "\r\nrecord\r\n", ""},
+                                           ViewerLineCase{"BareLf", "\nrecord\r\n", ""},
+                                           ViewerLineCase{"Byte26First", "\x1Arecord\r\n", ""},
+                                           ViewerLineCase{"BlanksOnly", " \t \r\n", ""}),
+                         [](const ::testing::TestParamInfo<ViewerLineCase>& param_info) {
+                           return std::string(param_info.param.name);
+                         });
 
 }  // namespace
 }  // namespace filedesk::testing

@@ -72,7 +72,7 @@ TEST(BrowserEndToEnd, ScreenKeysStatusLineAndWayOut) {
   EXPECT_EQ(s.At(3, 6).fg, 15);  // a directory: white
   EXPECT_NE(s.At(3, 6).bg, 1);
   EXPECT_EQ(CellText(s, 3, 8), "f000.dat     ");
-  EXPECT_EQ(s.At(3, 8).fg, 7);  // a file: grey
+  EXPECT_EQ(s.At(3, 8).fg, 7);                      // a file: grey
   EXPECT_EQ(CellText(s, 63, 22), "f086.dat     ");  // entry 90
 
   // Down, then Right: the bar follows, leaving the cells behind in their colours.
@@ -95,7 +95,8 @@ TEST(BrowserEndToEnd, ScreenKeysStatusLineAndWayOut) {
   // The status line: the mode's title, then the key help.
   ASSERT_TRUE(s.WaitForRowText(1, "       FLAG FiLES T0 D0WNL0AD F0R USER")) << s.ScreenText();
   EXPECT_EQ(s.At(8, 1).fg, 13);
-  ASSERT_TRUE(s.WaitForRowText(1, "  <?> HELP ∞ <SPACE> (UN)FLAG ∞ <ESC> FiNiSHED")) << s.ScreenText();
+  ASSERT_TRUE(s.WaitForRowText(1, "  <?> HELP ∞ <SPACE> (UN)FLAG ∞ <ESC> FiNiSHED"))
+      << s.ScreenText();
   EXPECT_EQ(s.At(3, 1).fg, 10);
   EXPECT_EQ(s.At(12, 1).glyph, U'∞');
 

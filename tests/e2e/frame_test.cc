@@ -103,7 +103,10 @@ TEST(FrameEndToEnd, InfoWordsPrintToStdoutAndDrawNothing) {
     std::function<bool(const std::string&)> text_ok;
   };
   const Case cases[] = {
-      {"--help", [](const std::string& t) { return t.rfind("usage: filedesk MODE [EXCHANGEFILE]\n", 0) == 0; }},
+      {"--help",
+       [](const std::string& t) {
+         return t.rfind("usage: filedesk MODE [EXCHANGEFILE]\n", 0) == 0;
+       }},
       {"--version", [](const std::string& t) { return t == "filedesk 1.0\n"; }},
   };
   for (const Case& c : cases) {
@@ -276,7 +279,8 @@ TEST(FrameEndToEnd, SixteenColoursAndKeySequencesInTheBrowser) {
   ExpectTerminalGivenBack(session);
   const std::string& out = session.Output();
   EXPECT_EQ(out.find("pwned"), std::string::npos);
-  if (const auto at = StrayControl(out, true)) ADD_FAILURE() << "at " << *at << ": " << Around(out, *at);
+  if (const auto at = StrayControl(out, true))
+    ADD_FAILURE() << "at " << *at << ": " << Around(out, *at);
 }
 
 // Under TERM=xterm (8 colours): bright foregrounds are drawn bold in their
@@ -299,8 +303,8 @@ TEST(FrameEndToEnd, EightColoursDrawBrightAsBold) {
     bool bold;
   };
   const Expect cells[] = {
-      {"title", 51, 1, 5, false},     {"rule", 1, 4, 1, false},
-      {"label", 1, 24, 3, false},     {"figure (bright cyan)", 12, 24, 3, true},
+      {"title", 51, 1, 5, false},           {"rule", 1, 4, 1, false},
+      {"label", 1, 24, 3, false},           {"figure (bright cyan)", 12, 24, 3, true},
       {"directory (white)", 3, 6, 7, true}, {"file (light grey)", 3, 7, 7, false},
   };
   for (const Expect& e : cells) {
@@ -338,7 +342,8 @@ TEST(FrameEndToEnd, LocaleWithoutUtf8SendsOnlyAscii) {
   session.Send("\033");
   ASSERT_EQ(session.WaitExit(), 0);
   const std::string& out = session.Output();
-  if (const auto at = StrayControl(out, false)) ADD_FAILURE() << "at " << *at << ": " << Around(out, *at);
+  if (const auto at = StrayControl(out, false))
+    ADD_FAILURE() << "at " << *at << ": " << Around(out, *at);
   ExpectTerminalGivenBack(session);
 
   // The title picture behind the menu: blocks, shades, dots and the menu bar.
@@ -361,7 +366,8 @@ bool TitlePictureWhole(const PtySession& s) {
   for (int row = 1; row <= 25; ++row) {
     if (row >= 13 && row <= 17) continue;
     std::string expected;
-    for (int col = 1; col <= 80; ++col) expected += EncodeUtf8(Cp437Glyph(TitleScreen().Char(col, row)));
+    for (int col = 1; col <= 80; ++col)
+      expected += EncodeUtf8(Cp437Glyph(TitleScreen().Char(col, row)));
     if (s.RowText(row).substr(0, expected.size()) != expected) return false;
   }
   return true;
@@ -382,15 +388,17 @@ TEST(FrameEndToEnd, SmallWindowAsksToBeEnlargedAndLosesNothing) {
   session.Send("\033OB");  // Down while small: item 2
 
   session.Resize(25, 80);
-  ASSERT_TRUE(session.WaitFor([](const PtySession& s) { return MenuBarOn(s, 2) && TitlePictureWhole(s); }))
-      << session.ScreenText();
+  ASSERT_TRUE(session.WaitFor([](const PtySession& s) {
+    return MenuBarOn(s, 2) && TitlePictureWhole(s);
+  })) << session.ScreenText();
   EXPECT_EQ(session.ScreenText().find("enlarge"), std::string::npos);
 
   session.Resize(25, 79);
   ASSERT_TRUE(session.WaitForText("Please enlarge this terminal")) << session.ScreenText();
   session.Resize(25, 80);
-  ASSERT_TRUE(session.WaitFor([](const PtySession& s) { return MenuBarOn(s, 2) && TitlePictureWhole(s); }))
-      << session.ScreenText();
+  ASSERT_TRUE(session.WaitFor([](const PtySession& s) {
+    return MenuBarOn(s, 2) && TitlePictureWhole(s);
+  })) << session.ScreenText();
   EXPECT_EQ(session.ScreenText().find("enlarge"), std::string::npos);
 
   session.Send("\r");
@@ -398,7 +406,8 @@ TEST(FrameEndToEnd, SmallWindowAsksToBeEnlargedAndLosesNothing) {
   EXPECT_EQ(Contents(ex), "**DL\r\n");
   ExpectTerminalGivenBack(session);
   const std::string& out = session.Output();
-  if (const auto at = StrayControl(out, true)) ADD_FAILURE() << "at " << *at << ": " << Around(out, *at);
+  if (const auto at = StrayControl(out, true))
+    ADD_FAILURE() << "at " << *at << ": " << Around(out, *at);
 }
 
 // No exchange file name, standard input and output redirected to files: the
@@ -437,14 +446,16 @@ TEST(FrameEndToEnd, MenuWithoutExchangeNameWritesStandardOutput) {
     PtyOptions options = FiledeskOptions(tree.Path("c"), {"S"});
     options.stdout_path = tree.Path("out.txt");
     PtySession session(options);
-    ASSERT_TRUE(session.WaitFor([](const PtySession& s) { return MenuBarOn(s, 1); })) << session.ScreenText();
+    ASSERT_TRUE(session.WaitFor([](const PtySession& s) { return MenuBarOn(s, 1); }))
+        << session.ScreenText();
     session.Send("\033[B\033[B\r");
     ASSERT_EQ(session.WaitExit(), 0);
     EXPECT_EQ(Contents(*options.stdout_path), "**UL\r\n");
     ExpectTerminalGivenBack(session);
   }
   PtySession session(FiledeskOptions(tree.Path("c"), {"S"}));
-  ASSERT_TRUE(session.WaitFor([](const PtySession& s) { return MenuBarOn(s, 1); })) << session.ScreenText();
+  ASSERT_TRUE(session.WaitFor([](const PtySession& s) { return MenuBarOn(s, 1); }))
+      << session.ScreenText();
   session.Send("\r");
   ASSERT_EQ(session.WaitExit(), 0);
   EXPECT_EQ(session.RowText(1).substr(0, 7), "**VIEW ") << session.ScreenText();
@@ -469,7 +480,8 @@ TEST(FrameEndToEnd, EmptyExchangeNameOnTheTerminalItself) {
   EXPECT_EQ(session.RowText(1).substr(0, 12), "C:\\SHOW.TXT ") << session.ScreenText();
   EXPECT_EQ(session.RowText(2).substr(0, 3), "** ");
   EXPECT_EQ(session.RowText(3).substr(0, 2), "1 ");
-  EXPECT_NE(session.Output().find("C:\\SHOW.TXT     \r"), std::string::npos) << "with its pad blanks";
+  EXPECT_NE(session.Output().find("C:\\SHOW.TXT     \r"), std::string::npos)
+      << "with its pad blanks";
   ExpectTerminalGivenBack(session);
 }
 
@@ -493,7 +505,8 @@ TEST(FrameEndToEnd, BreakWhileWaitingForTheViewerCommandLine) {
     options.stdout_path = tree.Path("out.txt");
     PtySession session(options);
     // The line is being read once Enter gives CR.
-    ASSERT_TRUE(session.WaitFor([](const PtySession& s) { return !(s.Termios().c_iflag & ICRNL); }));
+    ASSERT_TRUE(
+        session.WaitFor([](const PtySession& s) { return !(s.Termios().c_iflag & ICRNL); }));
     c.stop(session);
     ASSERT_EQ(session.WaitExit(), 255) << session.ScreenText();
     EXPECT_EQ(Contents(*options.stdout_path), "");
@@ -510,7 +523,8 @@ TEST(FrameEndToEnd, UnwritableResultsEndWithCode1AndALineOnStandardError) {
   PtyOptions options = FiledeskOptions(tree.Path("c"), {"S", "/dev/full"});
   options.stderr_path = tree.Path("err.txt");
   PtySession session(options);
-  ASSERT_TRUE(session.WaitFor([](const PtySession& s) { return MenuBarOn(s, 1); })) << session.ScreenText();
+  ASSERT_TRUE(session.WaitFor([](const PtySession& s) { return MenuBarOn(s, 1); }))
+      << session.ScreenText();
   session.Send("\r");
   ASSERT_EQ(session.WaitExit(), 1);
   EXPECT_EQ(Contents(*options.stderr_path),

@@ -24,9 +24,7 @@ PtyOptions Shell(std::string script) {
 }
 
 // Runs a script that only prints, and waits for it to finish.
-void RunToExit(PtySession& session) {
-  ASSERT_EQ(session.WaitExit(), 0) << session.ScreenText();
-}
+void RunToExit(PtySession& session) { ASSERT_EQ(session.WaitExit(), 0) << session.ScreenText(); }
 
 TEST(PtySessionScreen, ReadsGlyphsColoursAndAttributes) {
   PtySession session(Shell(
@@ -57,6 +55,7 @@ TEST(PtySessionScreen, MapsSixteenColoursToTextModeNumbers) {
     int fg;
     int bg;
   };
+  // clang-format off
   const Case cases[] = {
       {"30", 0, kDefaultColour},  {"31", 4, kDefaultColour},  {"32", 2, kDefaultColour},
       {"33", 6, kDefaultColour},  {"34", 1, kDefaultColour},  {"35", 5, kDefaultColour},
@@ -68,6 +67,7 @@ TEST(PtySessionScreen, MapsSixteenColoursToTextModeNumbers) {
       {"45", kDefaultColour, 5},  {"46", kDefaultColour, 3},  {"47", kDefaultColour, 7},
       {"38;5;200", kOtherColour, kDefaultColour},
   };
+  // clang-format on
   std::string script = "printf '";
   for (const Case& c : cases) script += std::string("\\033[") + c.sgr + "mx\\033[0m";
   script += "'";
@@ -107,9 +107,9 @@ TEST(PtySessionInput, KeysReachTheChild) {
 
 TEST(PtySessionInput, AnswersACursorPositionReport) {
   // The reply to CSI 6n goes back to the child as a real terminal's would.
-  PtySession session(Shell(
-      R"sh(stty -echo -icanon; printf '\033[5;7H\033[6n'; r=$(head -c 6 | tr '\033' E); )sh"
-      R"sh(printf '\033[1;1Hreply:%s' "$r")sh"));
+  PtySession session(
+      Shell(R"sh(stty -echo -icanon; printf '\033[5;7H\033[6n'; r=$(head -c 6 | tr '\033' E); )sh"
+            R"sh(printf '\033[1;1Hreply:%s' "$r")sh"));
   EXPECT_TRUE(session.WaitForRowText(1, "reply:E[5;7R")) << session.ScreenText();
   EXPECT_EQ(session.WaitExit(), 0);
 }
@@ -208,9 +208,9 @@ class PtySessionFiles : public ::testing::Test {
 };
 
 TEST_F(PtySessionFiles, RedirectedStdioKeepsThePtyAsControllingTerminal) {
-  PtyOptions options = Shell(
-      R"(read line; printf "out:%s" "$line"; printf "tty:%s" "$line" >/dev/tty; )"
-      R"([ -t 0 ] || printf " in-is-file" >/dev/tty; printf " err-on-pty" >&2)");
+  PtyOptions options =
+      Shell(R"(read line; printf "out:%s" "$line"; printf "tty:%s" "$line" >/dev/tty; )"
+            R"([ -t 0 ] || printf " in-is-file" >/dev/tty; printf " err-on-pty" >&2)");
   options.stdin_path = Write("in.txt", "from-file\n");
   options.stdout_path = (dir_ / "out.txt").string();
   Write("out.txt", "old contents to be truncated");
@@ -253,8 +253,8 @@ TEST_F(PtySessionFiles, ChildGetsItsEnvironmentAndDirectory) {
 }
 
 TEST(PtySessionTerminal, AlternateScreenEnteredAndLeft) {
-  PtySession session(Shell(
-      R"(printf 'before\r\n\033[?1049halt-text'; read x; printf '\033[?1049lafter')"));
+  PtySession session(
+      Shell(R"(printf 'before\r\n\033[?1049halt-text'; read x; printf '\033[?1049lafter')"));
   ASSERT_TRUE(session.WaitForText("alt-text")) << session.ScreenText();
   EXPECT_TRUE(session.AltScreen());
   EXPECT_EQ(session.ScreenText().find("before"), std::string::npos);
@@ -281,9 +281,9 @@ TEST(PtySessionTerminal, ResizeReachesTheChildAsSigwinch) {
 }
 
 TEST(PtySessionTerminal, TermiosReadBackWhileRawAndAfterRestore) {
-  PtySession session(Shell(
-      R"sh(saved=$(stty -g); stty raw -echo; printf '[raw]'; head -c 1 >/dev/null; )sh"
-      R"(stty "$saved"; printf '[restored]')"));
+  PtySession session(
+      Shell(R"sh(saved=$(stty -g); stty raw -echo; printf '[raw]'; head -c 1 >/dev/null; )sh"
+            R"(stty "$saved"; printf '[restored]')"));
   ASSERT_TRUE(session.WaitForText("[raw]"));
   struct termios raw = session.Termios();
   EXPECT_FALSE(raw.c_lflag & ICANON);

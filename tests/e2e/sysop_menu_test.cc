@@ -49,7 +49,8 @@ std::string CellsShownOtherwise(const PtySession& session, const CellImage& imag
 }
 
 bool BarOnRow(const PtySession& s, int row) {
-  return s.At(11, row) == ShownCell(U'\u258C', 15, 7) && s.At(49, row) == ShownCell(U'\u2590', 8, 7);
+  return s.At(11, row) == ShownCell(U'\u258C', 15, 7) &&
+         s.At(49, row) == ShownCell(U'\u2590', 8, 7);
 }
 
 TEST(SysopMenuTerminal, ShowsThePictureAndMenuMovesWithDownAndWritesTheChoiceOnEnter) {
@@ -59,7 +60,9 @@ TEST(SysopMenuTerminal, ShowsThePictureAndMenuMovesWithDownAndWritesTheChoiceOnE
   // The whole picture with the menu, every cell, and the cursor after the bar.
   ASSERT_TRUE(session.WaitFor([&](const PtySession& s) {
     return CellsShownOtherwise(s, start).empty() && s.Cursor() == CursorPos{50, 13};
-  })) << CellsShownOtherwise(session, start) << "\n" << session.ScreenText();
+  })) << CellsShownOtherwise(session, start)
+      << "\n"
+      << session.ScreenText();
   EXPECT_TRUE(session.CursorVisible());
 
   // The picture: the logo's shades in light green on green and on black, the

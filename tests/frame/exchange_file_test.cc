@@ -60,8 +60,12 @@ struct ViewerCase {
 TEST(ReadViewerCommand, TakesTheFirstLineOfTheExchangeFile) {
   const ViewerCase cases[] = {
       {"CrLf", "less -R\r\n**\r\n", "ex.txt", "less -R"},
-      {"LongLineCutAt255", std::string(300, 'x') + "\r\nsecond\r\n", "ex.txt", std::string(255, 'x')},
-      {"Byte26", "view\x1A" "more\r\n", "ex.txt", "view"},
+      {"LongLineCutAt255", std::string(300, 'x') + "\r\nsecond\r\n", "ex.txt",
+       std::string(255, 'x')},
+      {"Byte26",
+       "view\x1A"
+       "more\r\n",
+       "ex.txt", "view"},
       {"CrAlone", "view\rmore", "ex.txt", "view"},
       // A LF ends the command too (a board on Linux writes LF line ends), and
       // so does a NUL: the shell would run what follows as a command of its own.
@@ -162,7 +166,8 @@ TEST(BrowserResults, TotalInDecimalInUploadModeOnly) {
     f.p.session.ExchangeFile = tree.MakeFile("ex.txt", "viewer\r\n");
     f.p.session.Mode = c.mode;
     f.p.session.Flags = EmptyListTotalling(c.bytes);
-    const auto exit = f.RunToExit([&] { WriteResultsAndQuit(f.p, BrowserResultLines(f.p.session)); });
+    const auto exit =
+        f.RunToExit([&] { WriteResultsAndQuit(f.p, BrowserResultLines(f.p.session)); });
     ASSERT_TRUE(exit.has_value());
     EXPECT_EQ(exit->Code, 0);
     EXPECT_EQ(Contents(f.p.session.ExchangeFile), c.expected);
@@ -201,7 +206,7 @@ TEST(BrowserResults, RelativeNameStillNamesTheFileReadAtStart) {
     f.term.Keys("\r");  // into C:\GAMES
     f.term.Keys("D");
     for (int i = 0; i < 3; ++i) f.term.Extended(kScanRight);  // A, B, C, D
-    f.term.Keys("\r");  // D:\ .
+    f.term.Keys("\r");                                        // D:\ .
     ScriptKeys(f.term, "d");
     f.term.Keys(" ");
     f.term.Key(kKeyEsc);
@@ -258,14 +263,16 @@ TEST(ExchangeFileName, NonAsciiNameIsTheFileItNames) {
     EXPECT_EQ(chosen.Code, 0) << chosen.Error;
     EXPECT_EQ(Contents(tree.Path(leaf)), "**VIEW\r\n");
   }
-  EXPECT_EQ(Listing(tree.Root()), (std::set<std::string>{"b\xC3\xB6rse", "c", "\xE2\x82\xAC.txt", "caf\xE9.txt"}));
+  EXPECT_EQ(Listing(tree.Root()),
+            (std::set<std::string>{"b\xC3\xB6rse", "c", "\xE2\x82\xAC.txt", "caf\xE9.txt"}));
 }
 
 // A long name is not cut: the file named is the file read and replaced.
 TEST(ExchangeFileName, LongNameIsNotCut) {
   TempTree tree;
   tree.MakeDir("c");
-  const std::string ex = tree.MakeFile(std::string(150, 'd') + "/" + std::string(150, 'e') + ".txt", "viewer\r\n");
+  const std::string ex =
+      tree.MakeFile(std::string(150, 'd') + "/" + std::string(150, 'e') + ".txt", "viewer\r\n");
   ASSERT_GT(ex.size(), 255u);
   ProgramFixture f(OptionsWithDrives({{'C', tree.Path("c")}}, tree.Path("c")));
   ScriptCalibration(f.host);
@@ -274,7 +281,8 @@ TEST(ExchangeFileName, LongNameIsNotCut) {
   EXPECT_EQ(exit.Code, 0) << exit.Error;
   EXPECT_EQ(f.p.session.ViewerCommand, "viewer");
   EXPECT_EQ(Contents(ex), "**\r\n");
-  EXPECT_EQ(Listing(tree.Path(std::string(150, 'd'))), std::set<std::string>{std::string(150, 'e') + ".txt"});
+  EXPECT_EQ(Listing(tree.Path(std::string(150, 'd'))),
+            std::set<std::string>{std::string(150, 'e') + ".txt"});
 }
 
 // No name, standard input a terminal, and the line typed before the program
@@ -322,7 +330,8 @@ TEST(BrowserResults, ThatCannotBeWrittenEndWithCode1AndOneLine) {
     ProgramFixture f(OptionsWithDrives({{'C', tree.Root()}}));
     f.p.session.ExchangeFile = c.path;
     f.p.session.Mode = ModeUpload;
-    const auto exit = f.RunToExit([&] { WriteResultsAndQuit(f.p, BrowserResultLines(f.p.session)); });
+    const auto exit =
+        f.RunToExit([&] { WriteResultsAndQuit(f.p, BrowserResultLines(f.p.session)); });
     ASSERT_TRUE(exit.has_value());
     EXPECT_EQ(exit->Code, 1);
     EXPECT_EQ(exit->Farewell, "");
@@ -346,7 +355,8 @@ TEST(MenuResults, ReadOnlyDirectoryKeepsTheOldFileAndEndsWithCode1) {
     return std::to_string(exit.Code) + "|" + exit.Farewell + "|" + exit.Error;
   });
   ASSERT_TRUE(report.Ok()) << report.output;
-  EXPECT_EQ(report.output, "1||filedesk: cannot write the results to " + ex + ": Permission denied");
+  EXPECT_EQ(report.output,
+            "1||filedesk: cannot write the results to " + ex + ": Permission denied");
   EXPECT_EQ(Contents(ex), "viewer\r\nold\r\n");
   EXPECT_EQ(Listing(tree.Path("ro")), std::set<std::string>{"ex.txt"});
 }

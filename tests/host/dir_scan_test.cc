@@ -68,7 +68,8 @@ class ListingTest : public ::testing::Test, protected LinuxHostTree {
 };
 
 TEST_F(ListingTest, DirectoriesFirstThenFilesEachInCaseInsensitiveOrder) {
-  for (const char* dir : {"Zeta", "alpha", "Beta", ".hid", "_under"}) tree.MakeDir(std::string("c/") + dir);
+  for (const char* dir : {"Zeta", "alpha", "Beta", ".hid", "_under"})
+    tree.MakeDir(std::string("c/") + dir);
   tree.MakeFile("c/b.txt", "bbb");
   tree.MakeFile("c/a.txt", "a");
   tree.MakeFile("c/A.txt", "AA");
@@ -126,8 +127,9 @@ TEST_F(ListingTest, AttributesByKindOfEntry) {
                                         "link_file 20 5",
                                         "sock 04 0",
                                     }));
-  EXPECT_EQ(Names(h, kBrowserMask), (std::vector<std::string>{".hidden_dir", "dir", "link_dir",
-                                                             ".hidden_file", "file", "link_file"}));
+  EXPECT_EQ(Names(h, kBrowserMask),
+            (std::vector<std::string>{".hidden_dir", "dir", "link_dir", ".hidden_file", "file",
+                                      "link_file"}));
   EXPECT_EQ(io.Code, 0);
 }
 
@@ -176,8 +178,8 @@ TEST_F(ListingTest, PatternsOtherThanStarDotStarMatchCaseInsensitively) {
 // Only names that survive the way into code page 437 and back are listed; those
 // arrive in code page 437 and lead back to the host's name exactly.
 TEST_F(ListingTest, NamesAreListedInCodePage437WhenTheyCanBeShown) {
-  tree.MakeFile("c/caf\xC3\xA9.txt", "coffee");  // café.txt
-  tree.MakeDir("c/\xCE\xA9mega");                // Ωmega
+  tree.MakeFile("c/caf\xC3\xA9.txt", "coffee");     // café.txt
+  tree.MakeDir("c/\xCE\xA9mega");                   // Ωmega
   tree.MakeFile("c/\xE6\x97\xA5\xE6\x9C\xAC.txt");  // 日本.txt: not in code page 437
   tree.MakeFile("c/bad\xFF.txt");                   // not UTF-8
   tree.MakeFile("c/bad\xC3.txt");                   // cut UTF-8 sequence

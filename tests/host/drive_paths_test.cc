@@ -67,7 +67,7 @@ TEST_F(DrivesTest, ChangeDirKeepsADirectoryPerDrive) {
       {"GAMES", 0, "C:\\GAMES", "c/GAMES"},
       {"D:", 0, "D:\\", "d"},
       {"src", 0, "D:\\src", "d/src"},
-      {"c:", 0, "C:\\GAMES", "c/GAMES"},  // C kept its directory
+      {"c:", 0, "C:\\GAMES", "c/GAMES"},          // C kept its directory
       {"d:lib", 0, "D:\\src\\lib", "d/src/lib"},  // relative to D's directory
       {"C:\\Docs  ", 0, "C:\\Docs", "c/Docs"},
       {"E:", 15, "C:\\Docs", "c/Docs"},
@@ -166,8 +166,8 @@ TEST_F(DrivesTest, LockedDirectoryIsAccessDenied) {
 
 // "/" and a root written with a trailing slash join names without a double slash.
 TEST_F(DrivesTest, HostRootAndTrailingSlashRoots) {
-  LinuxHost& h = Start(OptionsWithDrives({{'C', "/"}, {'D', tree.Path("d") + "/"}},
-                                         tree.Path("c/GAMES")));
+  LinuxHost& h =
+      Start(OptionsWithDrives({{'C', "/"}, {'D', tree.Path("d") + "/"}}, tree.Path("c/GAMES")));
   std::string shown = "C:" + tree.Path("c/GAMES");
   for (char& c : shown)
     if (c == '/') c = '\\';
@@ -183,7 +183,7 @@ TEST_F(DrivesTest, HostRootAndTrailingSlashRoots) {
 struct StartCase {
   const char* name;
   std::vector<std::pair<char, const char*>> drives;  // roots below the tree
-  const char* start;                                  // below the tree
+  const char* start;                                 // below the tree
   const char* shown;
   friend void PrintTo(const StartCase& c, std::ostream* os) { *os << c.name; }
 };
@@ -209,7 +209,8 @@ INSTANTIATE_TEST_SUITE_P(
         StartCase{"Below", {{'C', "c"}, {'D', "d"}}, "c/GAMES/NEW", "C:\\GAMES\\NEW"},
         StartCase{"AtRoot", {{'C', "c"}, {'D', "d"}}, "d", "D:\\"},
         StartCase{"Deepest", {{'C', "c"}, {'E', "c/GAMES"}}, "c/GAMES/NEW", "E:\\NEW"},
-        StartCase{"DeepestWhateverTheLetter", {{'C', "c/GAMES"}, {'F', "c"}}, "c/GAMES/NEW", "C:\\NEW"},
+        StartCase{
+            "DeepestWhateverTheLetter", {{'C', "c/GAMES"}, {'F', "c"}}, "c/GAMES/NEW", "C:\\NEW"},
         StartCase{"SameRootFirstLetter", {{'F', "c"}, {'C', "c"}}, "c/GAMES", "C:\\GAMES"},
         StartCase{"SymlinkedRoot", {{'C', "linkc"}}, "c/GAMES", "C:\\GAMES"},
         StartCase{"SymlinkedStart", {{'C', "c"}}, "linkc/GAMES/NEW", "C:\\GAMES\\NEW"},

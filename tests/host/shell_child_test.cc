@@ -46,9 +46,9 @@ class ShellTest : public ::testing::Test, protected LinuxHostTree {
 // command turned into the host's bytes, neither quoted again nor cut.
 TEST_F(ShellTest, ComspecGetsTheCommandAndRunsInTheShownDirectory) {
   const std::string record = tree.Path("record");
-  const std::string script = tree.MakeFile(
-      "comspec.sh", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + record +
-                        "'\npwd -P >> '" + record + "'\n");
+  const std::string script =
+      tree.MakeFile("comspec.sh", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" +
+                                      record + "'\npwd -P >> '" + record + "'\n");
   tree.SetMode("comspec.sh", 0755);
   setenv("COMSPEC", script.c_str(), 1);
   const std::string long_word(300, 'L');
@@ -138,7 +138,9 @@ TEST_F(ShellTest, ChildSignalsAreReset) {
   ASSERT_TRUE(report.Ok()) << report.output;
   const auto mask_of = [&](const std::string& field) {
     const std::size_t at = report.output.find(field + ":\t");
-    return at == std::string::npos ? ~0ull : std::stoull(report.output.substr(at + field.size() + 2), nullptr, 16);
+    return at == std::string::npos
+               ? ~0ull
+               : std::stoull(report.output.substr(at + field.size() + 2), nullptr, 16);
   };
   const auto bit = [](int sig) { return 1ull << (sig - 1); };
   const unsigned long long reset = bit(SIGINT) | bit(SIGQUIT) | bit(SIGTERM) | bit(SIGHUP) |

@@ -75,18 +75,30 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"LfAloneEndsNoLine", "abc\ndef\r\nghi", 255, {"abc\ndef", "ghi", ""}},
         ReadCase{"OnlyOneLfAfterCr", "abc\r\n\ndef\r", 255, {"abc", "\ndef", ""}},
         ReadCase{"EmptyLines", "abc\r\r\ndef", 255, {"abc", "", "def"}},
-        ReadCase{"Byte26EndsTheFile", std::string("abc\x1A" "def\r\nghi"), 255, {"abc", "", ""}},
-        ReadCase{"AnyOtherBytes", std::string("a\0b\xFF\x80\t\r\n", 8), 255, {std::string("a\0b\xFF\x80\t", 6)}},
-        ReadCase{"Empty", "", 255, {"", ""}},
-        ReadCase{"NoLineEnd", "last", 255, {"last", ""}},
-        ReadCase{"CutAtMaxRestSkipped", std::string(300, 'x') + "y\r\nnext\r\n", 255,
+        ReadCase{"Byte26EndsTheFile",
+                 std::string("abc\x1A"
+                             "def\r\nghi"),
+                 255,
+                 {"abc", "", ""}},
+        ReadCase{"AnyOtherBytes",
+                 std::string("a\0b\xFF\x80\t\r\n", 8),
+                 255,
+                 {std::string("a\0b\xFF\x80\t", 6)}},
+        ReadCase{"Empty", "", 255, {"", ""}}, ReadCase{"NoLineEnd", "last", 255, {"last", ""}},
+        ReadCase{"CutAtMaxRestSkipped",
+                 std::string(300, 'x') + "y\r\nnext\r\n",
+                 255,
                  {std::string(255, 'x'), "next"}},
         ReadCase{"CutAtMaxWithoutLineEnd", std::string(256, 'x'), 255, {std::string(255, 'x'), ""}},
         ReadCase{"CutAtMaxByte26InTheRest", std::string(10, 'x') + "\x1A\r\nmore", 4, {"xxxx", ""}},
         ReadCase{"MaxZero", "abc\r\ndef", 0, {"", ""}},
-        ReadCase{"MegabyteLine", std::string(1 << 20, 'm') + "\r\nsecond\r\n", 255,
+        ReadCase{"MegabyteLine",
+                 std::string(1 << 20, 'm') + "\r\nsecond\r\n",
+                 255,
                  {std::string(255, 'm'), "second", ""}},
-        ReadCase{"LineEndAcrossBufferEdge", std::string(65535, 'b') + "\r\nc", 255,
+        ReadCase{"LineEndAcrossBufferEdge",
+                 std::string(65535, 'b') + "\r\nc",
+                 255,
                  {std::string(255, 'b'), "c"}}),
     [](const auto& param_info) { return param_info.param.name; });
 
@@ -181,7 +193,8 @@ TEST_F(TextFileTest, CreateWhilePendingStillEmptiesTheFile) {
 
 TEST_F(TextFileTest, WritesTheBytesWithCrLf) {
   const std::string path = tree.Path("results.txt");
-  EXPECT_EQ(WriteLines(path, {"C:\\GAMES\\NEW\\FROG.ZIP     ", "caf\x82 \xFF", "", "**", "950"}), 0);
+  EXPECT_EQ(WriteLines(path, {"C:\\GAMES\\NEW\\FROG.ZIP     ", "caf\x82 \xFF", "", "**", "950"}),
+            0);
   EXPECT_EQ(Contents(path), "C:\\GAMES\\NEW\\FROG.ZIP     \r\ncaf\x82 \xFF\r\n\r\n**\r\n950\r\n");
   EXPECT_EQ(Listing(tree.Root()), (std::set<std::string>{"results.txt"}));  // no temporary left
 }

@@ -40,6 +40,7 @@ using testing::RowBytes;
 using testing::TempTree;
 
 // The items as the operator reads them, 37 characters each, and what they write.
+// clang-format off
 constexpr std::array<const char*, 5> kItemTexts = {
     "FLAG TXT/ANSi/RiP F0R ViEWiNG T0 USER",
     "   FLAG FiLES T0 D0WNL0AD F0R USER   ",
@@ -47,6 +48,7 @@ constexpr std::array<const char*, 5> kItemTexts = {
     "            EDiT THE USER            ",
     "                EXiT!                ",
 };
+// clang-format on
 constexpr std::array<const char*, 5> kKeywords = {"**VIEW", "**DL", "**UL", "**EDIT", "**!"};
 
 int ItemRow(int item) { return 12 + item; }
@@ -136,8 +138,8 @@ TEST(SysopMenuKeys, MoveTheBarAndEnterWritesTheItemUnderIt) {
       {"Down with the top bit set does nothing", "\xd0", 1},
       {"Left, Right, PgDn and End do nothing",
        ExtendedBytes({kScanLeft, kScanRight, kScanPgDn, kScanEnd}), 1},
-      {"other keys keep a moved bar where it is",
-       kDown + "\x1b\n x" + ExtendedBytes({kScanLeft}), 2},
+      {"other keys keep a moved bar where it is", kDown + "\x1b\n x" + ExtendedBytes({kScanLeft}),
+       2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -188,7 +190,7 @@ TEST(SysopMenuKeys, LoneZeroRedrawsTheBarInPlace) {
 TEST(SysopMenuScreen, ItemsTheBarLeftAreCyanOnBlackOthersKeepTheStartBackground) {
   struct Case {
     const char* what;
-    int start_bg;     // -1: the console as it starts
+    int start_bg;  // -1: the console as it starts
     int start_fg;
     const char* unvisited;
   };
@@ -310,8 +312,7 @@ TEST(SysopMenuExit, AnExchangeFileThatCannotBeWrittenEndsWithCodeOneAndTheReason
       return std::to_string(exit.Code) + "\n" + exit.Error;
     });
     ASSERT_TRUE(report.Ok()) << report.output;
-    EXPECT_EQ(report.output,
-              "1\nfiledesk: cannot write the results to " + name + ": " + c.reason);
+    EXPECT_EQ(report.output, "1\nfiledesk: cannot write the results to " + name + ": " + c.reason);
     EXPECT_EQ(ContentsIfReadable(tree.Path("open/choice.ex")), "OLD\r\n");
     EXPECT_EQ(ContentsIfReadable(tree.Path("shut/choice.ex")), "OLD\r\n");
     EXPECT_FALSE(std::filesystem::exists(tree.Path("no")));

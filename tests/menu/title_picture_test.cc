@@ -25,8 +25,8 @@ bool InPanel(int col, int row) {
 }
 
 bool InMenuField(int col, int row) {
-  return col >= kTitleMenuFieldLeft && col <= kTitleMenuFieldRight &&
-         row >= kTitleMenuFieldTop && row <= kTitleMenuFieldBottom;
+  return col >= kTitleMenuFieldLeft && col <= kTitleMenuFieldRight && row >= kTitleMenuFieldTop &&
+         row <= kTitleMenuFieldBottom;
 }
 
 bool InArt(int col, int row) {

@@ -25,6 +25,7 @@ inline int ScriptKeys(MemoryTerminal& term, std::string_view keys) {
       continue;
     }
     for (int i = 0; i < (repeat < 0 ? 1 : repeat); ++i) {
+      // clang-format off
       switch (c) {
         case 'd': term.Extended(kScanDown); ++bytes; break;
         case 'u': term.Extended(kScanUp); ++bytes; break;
@@ -36,6 +37,7 @@ inline int ScriptKeys(MemoryTerminal& term, std::string_view keys) {
         case 'p': term.Extended(kScanPgUp); ++bytes; break;
         default: term.Key(static_cast<std::uint8_t>(c)); break;
       }
+      // clang-format on
       ++bytes;
     }
     repeat = -1;

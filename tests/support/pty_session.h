@@ -4,8 +4,8 @@
 // terminal state it leaves behind. See tests/support/README.md.
 #pragma once
 
-#include <termios.h>
 #include <sys/types.h>
+#include <termios.h>
 
 #include <chrono>
 #include <functional>

@@ -31,9 +31,7 @@ class TestHost : public LinuxHost {
   // Also run the real command interpreter for each command.
   bool run_real_shell = false;
 
-  void ScriptTimes(std::initializer_list<TimeOfDay> script) {
-    times.insert(times.end(), script);
-  }
+  void ScriptTimes(std::initializer_list<TimeOfDay> script) { times.insert(times.end(), script); }
 
   TimeOfDay ClockNow() override {
     if (times.empty()) throw std::runtime_error("the clock script has run out");
