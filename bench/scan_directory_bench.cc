@@ -14,13 +14,13 @@
 #include <string>
 
 #include "browser/dir_table.h"
-#include "tests/support/program_fixture.h"
+#include "tests/support/browser_rig.h"
 #include "tests/support/temp_tree.h"
 
 namespace {
 
+using filedesk::testing::BrowserRig;
 using filedesk::testing::OptionsWithDrives;
-using filedesk::testing::ProgramFixture;
 using filedesk::testing::TempTree;
 
 // One tree per size, made once: drive C with the files in C:\BIG.
@@ -44,14 +44,13 @@ const TempTree& TreeOf(int files) {
 void BM_ScanDirectory(benchmark::State& state) {
   const int files = static_cast<int>(state.range(0));
   const TempTree& tree = TreeOf(files);
-  ProgramFixture fx(OptionsWithDrives({{'C', tree.Path("c")}}, tree.Path("c/BIG")));
-  fx.PrepareBrowser();
-  filedesk::ReadCurrentDir(fx.p);
+  BrowserRig rig(OptionsWithDrives({{'C', tree.Path("c")}}, tree.Path("c/BIG")));
+  filedesk::ReadCurrentDir(rig.b);
   for (auto _ : state) {
-    filedesk::ScanDirectory(fx.p);
-    benchmark::DoNotOptimize(fx.p.browser.Table.EntryEnd);
+    filedesk::ScanDirectory(rig.b);
+    benchmark::DoNotOptimize(rig.b.Table.EntryEnd());
   }
-  if (fx.p.browser.Table.EntryEnd != files + 4) state.SkipWithError("the table missed entries");
+  if (rig.b.Table.EntryEnd() != files + 4) state.SkipWithError("the table missed entries");
   state.SetItemsProcessed(state.iterations() * files);
 }
 
@@ -98,7 +97,8 @@ int main(int argc, char** argv) {
     const auto scan = reporter.times.find(std::string("BM_ScanDirectory/") + size);
     const auto plain = reporter.times.find(std::string("BM_ReaddirAndStat/") + size);
     if (scan == reporter.times.end() || plain == reporter.times.end()) continue;
-    std::printf("ratio ScanDirectory / readdir+stat, %6s files: %.2f\n", size, scan->second / plain->second);
+    std::printf("ratio ScanDirectory / readdir+stat, %6s files: %.2f\n", size,
+                scan->second / plain->second);
   }
   benchmark::Shutdown();
   return 0;

@@ -5,11 +5,12 @@
 #include "browser/cursor_moves.h"
 #include "browser/dir_change.h"
 #include "browser/dir_table.h"
-#include "browser/flag_list.h"
 #include "browser/grid.h"
 #include "browser/help_view.h"
 #include "browser/screen_frame.h"
 #include "browser/status_line.h"
+#include "browser/toggle_flag.h"
+#include "console/key_codes.h"
 
 namespace filedesk {
 
@@ -19,91 +20,94 @@ namespace {
 // codes equal scan codes act as cursor keys, and the second byte of any extended
 // key acts as the row it equals; only D and V are compared upper-cased.
 struct KeyRow {
-  std::uint8_t byte;
-  bool upper_cased;
-  void (*handler)(Program&);
+  std::uint8_t Byte;
+  bool UpperCased;
+  void (*Handler)(Browser&);
 };
 
 constexpr std::array<KeyRow, 13> kKeyTable = {{
-    {80, false, MoveDown},         // Down, "P"
-    {72, false, MoveUp},           // Up, "H"
-    {75, false, MoveLeft},         // Left, "K"
-    {77, false, MoveRight},        // Right, "M"
-    {71, false, MoveHome},         // Home, "G"
-    {79, false, MoveEnd},          // End, "O"
-    {13, false, EnterDirectory},   // Enter
-    {32, false, ToggleFlag},       // Space
-    {63, false, ShowHelp},         // "?", F5
-    {68, true, DriveSelect},       // "D" or "d", F10, Ctrl-F7
-    {81, false, PageDown},         // PgDn, "Q"
-    {73, false, PageUp},           // PgUp, "I"
-    {86, true, ViewEntry},         // "V" or "v", Shift-F3, Ctrl-PgDn
+    {kScanDown, false, MoveDown},         // Down, "P"
+    {kScanUp, false, MoveUp},             // Up, "H"
+    {kScanLeft, false, MoveLeft},         // Left, "K"
+    {kScanRight, false, MoveRight},       // Right, "M"
+    {kScanHome, false, MoveHome},         // Home, "G"
+    {kScanEnd, false, MoveEnd},           // End, "O"
+    {kKeyEnter, false, EnterDirectory},   // Enter
+    {kKeySpace, false, ToggleFlag},       // Space
+    {kKeyQuestionMark, false, ShowHelp},  // "?", F5
+    {kKeyD, true, DriveSelect},           // "D" or "d", F10, Ctrl-F7
+    {kScanPgDn, false, PageDown},         // PgDn, "Q"
+    {kScanPgUp, false, PageUp},           // PgUp, "I"
+    {kKeyV, true, ViewEntry},             // "V" or "v", Shift-F3, Ctrl-PgDn
 }};
+// The characters and keys in the comments are the ones whose codes the rows hold.
+static_assert(kScanDown == 'P' && kScanUp == 'H' && kScanLeft == 'K' && kScanRight == 'M' &&
+              kScanHome == 'G' && kScanEnd == 'O' && kScanPgDn == 'Q' && kScanPgUp == 'I');
+static_assert(kKeyQuestionMark == kScanF5 && kKeyD == kScanF10 &&
+              'd' == FunctionKeyScan(kScanCtrlF1, 7));
+static_assert(kKeyV == FunctionKeyScan(kScanShiftF1, 3) && 'v' == kScanCtrlPgDn);
 
 std::uint8_t UpperCased(std::uint8_t key) {
   return (key >= 'a' && key <= 'z') ? static_cast<std::uint8_t>(key - 32) : key;
 }
 
-void WaitForKey(Program& p) {
+void WaitForKey(Browser& b) {
   do {
-    StatusTick(p);
-  } while (!p.con.KeyWaiting());
+    StatusTick(b);
+  } while (!b.con.KeyWaiting());
 }
 
 // One pass per key byte, until a handler asks for a redraw or Esc is read.
-void InnerLoop(Program& p) {
-  BrowserState& b = p.browser;
+void InnerLoop(Browser& b) {
   for (;;) {
     b.Redraw = false;
-    HighlightCursor(p);
-    p.con.GotoCell(79, 25);
-    WaitForKey(p);
-    b.Key = p.con.GetKey();
-    UnhighlightCursor(p);
-    RunKeyTable(p);
-    if (b.Redraw || b.Key == kEscKey) return;
+    HighlightCursor(b);
+    b.con.GotoCell(79, 25);
+    WaitForKey(b);
+    b.Key = b.con.GetKey();
+    UnhighlightCursor(b);
+    RunKeyTable(b);
+    if (b.Redraw || b.Key == kKeyEsc) return;
   }
 }
 
 // One pass per drawing of the grid, until a rescan is asked for or Esc is read.
-void MiddleLoop(Program& p) {
-  BrowserState& b = p.browser;
+void MiddleLoop(Browser& b) {
   for (;;) {
-    DrawFlagCounters(p);
-    DrawGrid(p);
-    InnerLoop(p);
+    DrawFlagCounters(b);
+    DrawGrid(b);
+    InnerLoop(b);
     b.Redraw = false;
-    if (b.Rescan || b.Key == kEscKey) return;
+    if (b.Rescan || b.Key == kKeyEsc) return;
   }
 }
 
 }  // namespace
 
-void RunKeyTable(Program& p) {
+void RunKeyTable(Browser& b) {
   for (const KeyRow& row : kKeyTable) {
-    const std::uint8_t key = row.upper_cased ? UpperCased(p.browser.Key) : p.browser.Key;
-    if (key == row.byte) row.handler(p);
+    const std::uint8_t key = row.UpperCased ? UpperCased(b.Key) : b.Key;
+    if (key == row.Byte) row.Handler(b);
   }
 }
 
-void RescanPass(Program& p) {
-  DrawFrame(p);
-  ReadCurrentDir(p);
-  DrawDriveInfo(p);
-  ScanDirectory(p);
-  DrawFileCount(p);
+void RescanPass(Browser& b) {
+  DrawFrame(b);
+  ReadCurrentDir(b);
+  DrawDriveInfo(b);
+  ScanDirectory(b);
+  DrawFileCount(b);
 }
 
-void BrowseLoop(Program& p) {
-  BrowserState& b = p.browser;
+void BrowseLoop(Browser& b) {
   for (;;) {
     b.Rescan = false;
-    RescanPass(p);
+    RescanPass(b);
     b.Row = 0;
     b.Col = 0;
     b.Top = 0;
-    MiddleLoop(p);
-    if (b.Key == kEscKey) return;
+    MiddleLoop(b);
+    if (b.Key == kKeyEsc) return;
   }
 }
 

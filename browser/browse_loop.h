@@ -4,18 +4,14 @@
 // through the key table.
 #pragma once
 
-#include <cstdint>
-
-#include "frame/program.h"
+#include "browser/browser.h"
 
 namespace filedesk {
 
-inline constexpr std::uint8_t kEscKey = 27;
-
 // Returns when Esc has been read.
-void BrowseLoop(Program& p);
-void RescanPass(Program& p);
+void BrowseLoop(Browser& b);
+void RescanPass(Browser& b);
 // Runs the key byte in Key through the key table.
-void RunKeyTable(Program& p);
+void RunKeyTable(Browser& b);
 
 }  // namespace filedesk

@@ -10,9 +10,8 @@ constexpr int kPage = kGridCells;
 constexpr int kPageReach = 2 * kGridCells + 2;
 }  // namespace
 
-void MoveDown(Program& p) {
-  BrowserState& b = p.browser;
-  if (b.CursorEntry() + 1 >= b.Table.EntryEnd) return;
+void MoveDown(Browser& b) {
+  if (b.CursorEntry() + 1 >= b.Table.EntryEnd()) return;
   if (b.Row < kLastRow) {
     ++b.Row;
   } else if (b.Col < kLastCol) {
@@ -24,8 +23,7 @@ void MoveDown(Program& p) {
   }
 }
 
-void MoveUp(Program& p) {
-  BrowserState& b = p.browser;
+void MoveUp(Browser& b) {
   if (b.Row > 0) {
     --b.Row;
   } else if (b.Col > 0) {
@@ -37,35 +35,31 @@ void MoveUp(Program& p) {
   }
 }
 
-void MoveLeft(Program& p) {
-  if (p.browser.Col > 0) --p.browser.Col;
+void MoveLeft(Browser& b) {
+  if (b.Col > 0) --b.Col;
 }
 
-void MoveRight(Program& p) {
-  BrowserState& b = p.browser;
-  if (b.Col < kLastCol && b.CursorEntry() + kGridRows < b.Table.EntryEnd) ++b.Col;
+void MoveRight(Browser& b) {
+  if (b.Col < kLastCol && b.CursorEntry() + kGridRows < b.Table.EntryEnd()) ++b.Col;
 }
 
-void MoveHome(Program& p) {
-  p.browser.Row = 0;
-  p.browser.Col = 0;
+void MoveHome(Browser& b) {
+  b.Row = 0;
+  b.Col = 0;
 }
 
-void MoveEnd(Program& p) {
-  BrowserState& b = p.browser;
-  if (b.Table.EntryEnd <= kGridCells) return;
+void MoveEnd(Browser& b) {
+  if (b.Table.EntryEnd() <= kGridCells) return;
   b.Row = kLastRow;
   b.Col = kLastCol;
 }
 
-void PageDown(Program& p) {
-  BrowserState& b = p.browser;
-  if (b.Row + b.Top + kPageReach < b.Table.EntryEnd) b.Top += kPage;
+void PageDown(Browser& b) {
+  if (b.Row + b.Top + kPageReach < b.Table.EntryEnd()) b.Top += kPage;
   b.Redraw = true;
 }
 
-void PageUp(Program& p) {
-  BrowserState& b = p.browser;
+void PageUp(Browser& b) {
   if (b.Row + b.Top - kPageReach > 0) b.Top -= kPage;
   b.Redraw = true;
 }

@@ -2,17 +2,17 @@
 // Each keeps the cursor on an entry and the grid either unscrolled or full.
 #pragma once
 
-#include "frame/program.h"
+#include "browser/browser.h"
 
 namespace filedesk {
 
-void MoveDown(Program& p);
-void MoveUp(Program& p);
-void MoveLeft(Program& p);
-void MoveRight(Program& p);
-void MoveHome(Program& p);
-void MoveEnd(Program& p);
-void PageDown(Program& p);
-void PageUp(Program& p);
+void MoveDown(Browser& b);
+void MoveUp(Browser& b);
+void MoveLeft(Browser& b);
+void MoveRight(Browser& b);
+void MoveHome(Browser& b);
+void MoveEnd(Browser& b);
+void PageDown(Browser& b);
+void PageUp(Browser& b);
 
 }  // namespace filedesk

@@ -3,22 +3,19 @@
 #include <algorithm>
 #include <string>
 
-#include "browser/browse_loop.h"
 #include "browser/dir_table.h"
 #include "browser/screen_frame.h"
+#include "console/key_codes.h"
 #include "frame/disk_error.h"
 
 namespace filedesk {
 
 namespace {
 
-constexpr std::uint8_t kLeftKey = 0x4B;
-constexpr std::uint8_t kRightKey = 0x4D;
-constexpr std::uint8_t kEnterKey = 13;
 // The box around a letter begins two columns before it and is five wide.
 constexpr int kBoxReach = 2;
 
-void AskForRescan(BrowserState& b) {
+void AskForRescan(Browser& b) {
   b.Redraw = true;
   b.Rescan = true;
 }
@@ -26,85 +23,86 @@ void AskForRescan(BrowserState& b) {
 std::string DriveRoot(char drive) { return std::string(1, drive) + ":\\"; }
 
 // The ".." entry, and only it: a host name may begin with two dots as well.
-bool IsParentEntry(const BrowserState& b, const std::string& name) {
+bool IsParentEntry(const Browser& b, const std::string& name) {
   return name == ".." + b.PadTable[2];
 }
 
 }  // namespace
 
-void EnterDirectory(Program& p) {
-  BrowserState& b = p.browser;
-  const std::string& name = b.Table.Names[b.CursorEntry()];
-  const std::uint8_t attr = b.Table.Attrs[b.CursorEntry()];
+void EnterDirectory(Browser& b) {
+  const DirEntry& entry = b.Table.At(b.CursorEntry());
+  const std::string& name = entry.Name;
   if (name.compare(0, 2, ". ") == 0) return;
   if (name.compare(0, 3, DriveRoot(b.Drive)) == 0) {
-    p.host.ChangeDir(DriveRoot(b.Drive));
+    b.host.ChangeDir(DriveRoot(b.Drive));
   } else if (IsParentEntry(b, name)) {
-    p.host.ChangeDir("..");
-  } else if (IsDirectory(attr)) {
+    b.host.ChangeDir("..");
+  } else if (IsDirectory(entry.Attr)) {
     // Relative to here, so that a host name such as "a:b" cannot read as a
     // drive; the pad blanks do not count.
-    p.host.ChangeDir(".\\" + name);
+    b.host.ChangeDir(".\\" + name);
   } else {
     return;
   }
   AskForRescan(b);
 }
 
-int DriveRowLeftEdge(int max_drive) {
-  return std::max(1 + kBoxReach, (75 - 3 * max_drive) / 2);
-}
+int DriveRowLeftEdge(int max_drive) { return std::max(1 + kBoxReach, (75 - 3 * max_drive) / 2); }
 
 namespace {
 
+constexpr int kPromptColour = 2;      // green: the texts above the letters
+constexpr int kLetterColour = 3;      // cyan: the drive letters in their row
+constexpr int kBoxColour = 3;         // cyan: the box around the chosen letter
+constexpr int kBoxLetterColour = 15;  // white: the letter in the box
+
 // Dots run on after the text, one per drive probed, from D until the first
 // drive that does not answer.
-void ProbeDrives(Program& p) {
-  BrowserState& b = p.browser;
-  p.con.GotoCell(1, 6);
-  p.con.SetFg(2);
-  p.con.PutText("SCANNiNG DRiVES...");
+void ProbeDrives(Browser& b) {
+  b.con.GotoCell(1, 6);
+  b.con.SetFg(kPromptColour);
+  b.con.PutText("SCANNiNG DRiVES...");
   b.MaxDrive = 3;
   std::int64_t size = 0;
   do {
-    p.con.PutChar('.');
-    p.con.PauseMs(250);
+    b.con.PutChar('.');
+    b.con.PauseMs(250);
     ++b.MaxDrive;
-    size = p.host.DriveSize(b.MaxDrive);
+    size = b.host.DriveSize(b.MaxDrive);
   } while (size >= 0);
   b.MaxDrive -= 2;
 }
 
-void DrawDriveLetters(Program& p, int left) {
-  p.con.GotoCell(1, 6);
-  p.con.SetFg(2);
-  p.con.PutText(std::string(12, ' ') + "SELECT DRiVE WiTH <CURS0R LEFT/RiGHT> AND <ENTER>");
-  for (int i = 0; i <= p.browser.MaxDrive; ++i) {
-    p.con.GotoCell(left + 3 * i, 9);
-    p.con.SetFg(3);
-    p.con.PutChar(static_cast<std::uint8_t>('A' + i));
+void DrawDriveLetters(Browser& b, int left) {
+  b.con.GotoCell(1, 6);
+  b.con.SetFg(kPromptColour);
+  b.con.PutText(std::string(12, ' ') + "SELECT DRiVE WiTH <CURS0R LEFT/RiGHT> AND <ENTER>");
+  for (int i = 0; i <= b.MaxDrive; ++i) {
+    b.con.GotoCell(left + 3 * i, 9);
+    b.con.SetFg(kLetterColour);
+    b.con.PutChar(static_cast<std::uint8_t>('A' + i));
   }
 }
 
 void DrawBox(Console& con, int x, char letter) {
   con.GotoCell(x, 8);
-  con.SetFg(3);
+  con.SetFg(kBoxColour);
   con.PutText("\xDE\xDF\xDF\xDF\xDD");
   con.GotoCell(x, 9);
-  con.SetFg(3);
+  con.SetFg(kBoxColour);
   con.PutText("\xDE ");
-  con.SetFg(15);
+  con.SetFg(kBoxLetterColour);
   con.PutChar(static_cast<std::uint8_t>(letter));
-  con.SetFg(3);
+  con.SetFg(kBoxColour);
   con.PutText(" \xDD");
   con.GotoCell(x, 10);
-  con.SetFg(3);
+  con.SetFg(kBoxColour);
   con.PutText("\xDE\xDC\xDC\xDC\xDD");
 }
 
 void EraseBox(Console& con, int x, char letter) {
   con.GotoCell(x, 8);
-  con.SetFg(3);
+  con.SetFg(kLetterColour);  // the letter goes back to its row's colour
   con.PutText("     ");
   con.GotoCell(x, 9);
   con.PutText("  ");
@@ -115,38 +113,37 @@ void EraseBox(Console& con, int x, char letter) {
 }
 
 // Moves the box with Left and Right until Enter or Esc; returns the drive index.
-int SelectDrive(Program& p, int left) {
-  BrowserState& b = p.browser;
+int MoveBoxUntilChosen(Browser& b, int left) {
   int selection = 0;
   for (;;) {
     const int x = left + 3 * selection - kBoxReach;
     const char letter = static_cast<char>('A' + selection);
-    DrawBox(p.con, x, letter);
-    b.Key = p.con.GetKey();
-    EraseBox(p.con, x, letter);
-    if (b.Key == kLeftKey) selection = std::max(0, selection - 1);
-    if (b.Key == kRightKey) selection = std::min(b.MaxDrive, selection + 1);
-    if (b.Key == kEscKey || b.Key == kEnterKey) return selection;
+    DrawBox(b.con, x, letter);
+    b.Key = b.con.GetKey();
+    EraseBox(b.con, x, letter);
+    // Raw bytes, as in the browser: "K" moves left and "M" right as well.
+    if (b.Key == kScanLeft) selection = std::max(0, selection - 1);
+    if (b.Key == kScanRight) selection = std::min(b.MaxDrive, selection + 1);
+    if (b.Key == kKeyEsc || b.Key == kKeyEnter) return selection;
   }
 }
 
 }  // namespace
 
-void DriveSelect(Program& p) {
-  BrowserState& b = p.browser;
+void DriveSelect(Browser& b) {
   b.SavedDrive = b.Drive;
-  ClearWorkArea(p);
-  ProbeDrives(p);
-  ClearWorkArea(p);
+  ClearWorkArea(b);
+  ProbeDrives(b);
+  ClearWorkArea(b);
   const int left = DriveRowLeftEdge(b.MaxDrive);
-  DrawDriveLetters(p, left);
-  const int selection = SelectDrive(p, left);
-  if (b.Key == kEnterKey) {
+  DrawDriveLetters(b, left);
+  const int selection = MoveBoxUntilChosen(b, left);
+  if (b.Key == kKeyEnter) {
     b.Drive = static_cast<char>('A' + selection);
-    p.host.ChangeDir(DriveRoot(b.Drive));
-    if (p.host.TakeIoError() != 0) DiskErrorHalt(p);
+    b.host.ChangeDir(DriveRoot(b.Drive));
+    if (b.host.TakeIoError() != 0) DiskErrorHalt(b.con, b.host);
   } else {
-    p.host.ChangeDir(DriveRoot(b.SavedDrive) + b.CurDir);
+    b.host.ChangeDir(DriveRoot(b.SavedDrive) + b.CurDir);
   }
   b.Key = 0;  // the dialog's own Esc must not end the browser
   AskForRescan(b);

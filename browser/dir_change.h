@@ -3,12 +3,12 @@
 // the browse loop for a rescan, which reads it back.
 #pragma once
 
-#include "frame/program.h"
+#include "browser/browser.h"
 
 namespace filedesk {
 
-void EnterDirectory(Program& p);
-void DriveSelect(Program& p);
+void EnterDirectory(Browser& b);
+void DriveSelect(Browser& b);
 
 // The screen column of drive A in the dialog for drives A to the one of index
 // max_drive (A = 0), kept so that every letter and its box stay on the screen.

@@ -8,62 +8,70 @@ namespace {
 constexpr int kNameWidth = 13;
 }  // namespace
 
-void FillPadTable(BrowserState& b) {
+void FillPadTable(Browser& b) {
   for (int n = 1; n <= kNameWidth; ++n) b.PadTable[n] = std::string(kNameWidth - n, ' ');
 }
 
-std::string PaddedName(const BrowserState& b, std::string_view name) {
+std::string PaddedName(const Browser& b, std::string_view name) {
   std::string padded(name);
   padded += name.size() < kNameWidth ? b.PadTable[name.size()] : std::string(" ");
   return padded;
 }
 
-std::string RootEntryName(char drive) { return std::string(1, drive) + ":\\" + std::string(10, ' '); }
+std::string RootEntryName(char drive) {
+  return std::string(1, drive) + ":\\" + std::string(10, ' ');
+}
 
-std::string FlagPath(const BrowserState& b, std::string_view name) {
-  std::string path = std::string(1, b.Drive) + ":" + b.CurDir + "\\" + std::string(name);
-  if (path[2] != '\\') path = std::string(1, b.Drive) + ":\\" + b.CurDir + "\\" + std::string(name);
+std::string FlagPath(const Browser& b, std::string_view name) {
+  std::string path;
+  path.reserve(3 + b.CurDir.size() + 1 + name.size());
+  path += b.Drive;
+  path += ":\\";
+  if (!b.CurDir.empty()) {
+    path += b.CurDir;
+    path += '\\';
+  }
+  path += name;
   return path;
 }
 
-void ReadCurrentDir(Program& p) {
-  BrowserState& b = p.browser;
-  b.CurDir = p.host.GetCurrentDir();
-  if (p.host.TakeIoError() != 0) DiskErrorHalt(p);
+void ReadCurrentDir(Browser& b) {
+  b.CurDir = b.host.GetCurrentDir();
+  if (b.host.TakeIoError() != 0) DiskErrorHalt(b.con, b.host);
   b.Drive = b.CurDir[0];
   b.CurDir = b.CurDir.substr(3);
 }
 
 namespace {
 
-bool IsFlagged(const Session& session, const std::string& path) {
-  for (int i = 0; i < session.FlagCount; ++i)
-    if (session.FlagList[i] == path) return true;
-  return false;
-}
+// Changes into the directory shown once more: this is how a directory that
+// vanished (or became unreadable) since the last pass is noticed. The result is
+// not checked here: the failure stays pending (the texts that follow are
+// silenced, the listing finds nothing) and the next pass's ReadCurrentDir stops
+// with the disk error.
+void NoticeVanishedDir(Browser& b) { b.host.ChangeDir(std::string(1, b.Drive) + ":\\" + b.CurDir); }
 
 }  // namespace
 
-void ScanDirectory(Program& p) {
-  BrowserState& b = p.browser;
+// Each entry is filled (name, size, mark, attribute) and then appended, which
+// counts EntryEnd up; the end of the table is the end of the listing, so no end
+// marker follows.
+void ScanDirectory(Browser& b) {
   DirTable& t = b.Table;
-  p.host.ChangeDir(std::string(1, b.Drive) + ":\\" + b.CurDir);
+  const FlagList& flags = b.session.Flags;
+  NoticeVanishedDir(b);
   t.Clear();
-  t.Names[1] = RootEntryName(b.Drive);
-  t.Attrs[1] = kAttrDirectory;
-  t.EntryEnd = 2;
+  t.Append({.Name = RootEntryName(b.Drive), .Attr = kAttrDirectory});
   ScanEntry entry;
-  for (int status = p.host.ScanFirst("*.*", kScanMask, entry); status == kScanOk;
-       status = p.host.ScanNext(entry)) {
-    const int e = t.EntryEnd;
-    t.Reserve(e + 1);  // room for the end marker behind it
-    t.Names[e] = PaddedName(b, entry.name);
-    t.Sizes[e] = entry.size;
-    if (p.session.FlagCount > 0 && IsFlagged(p.session, FlagPath(b, t.Names[e]))) t.Marks[e] = 1;
-    t.Attrs[e] = entry.attr;
-    ++t.EntryEnd;
+  for (int status = b.host.ScanFirst("*.*", kScanMask, entry); status == kScanOk;
+       status = b.host.ScanNext(entry)) {
+    DirEntry listed;
+    listed.Name = PaddedName(b, entry.Name);
+    listed.Size = entry.Size;
+    listed.Marked = flags.Count() > 0 && flags.Contains(FlagPath(b, listed.Name));
+    listed.Attr = entry.Attr;
+    t.Append(std::move(listed));
   }
-  t.Names[t.EntryEnd] = kEndMarker;
 }
 
 }  // namespace filedesk

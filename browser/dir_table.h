@@ -1,5 +1,5 @@
 // The directory table: the current drive and directory read back, the
-// directory scanned into padded names, attributes, marks and sizes, and the rule
+// directory scanned into entries of padded name, attribute, size and mark, and the rule
 // that turns a listed name into the full path kept in the flag list.
 #pragma once
 
@@ -7,12 +7,10 @@
 #include <string>
 #include <string_view>
 
-#include "frame/program.h"
+#include "browser/browser.h"
 
 namespace filedesk {
 
-// Names the slot after the last entry.
-inline constexpr std::string_view kEndMarker = "\xFF\xFE";
 // What the scan asks for: read-only, hidden, directory and archive entries.
 inline constexpr std::uint8_t kScanMask = 0x33;
 
@@ -20,16 +18,18 @@ inline constexpr std::uint8_t kScanMask = 0x33;
 // bit as well it counts as a file.
 inline bool IsDirectory(std::uint8_t attr) { return attr == 0x10; }
 
-void FillPadTable(BrowserState& b);
+void FillPadTable(Browser& b);
 // The name brought to the width of a grid cell: 13 characters, or for a longer
 // name its whole text and one blank.
-std::string PaddedName(const BrowserState& b, std::string_view name);
+std::string PaddedName(const Browser& b, std::string_view name);
 // Drive letter, ":\" and 10 blanks.
 std::string RootEntryName(char drive);
 
-std::string FlagPath(const BrowserState& b, std::string_view name);
+// The full path of a listed name (pad blanks and all) in the current directory:
+// drive letter, ":\", below the root CurDir and "\", then the name.
+std::string FlagPath(const Browser& b, std::string_view name);
 
-void ReadCurrentDir(Program& p);
-void ScanDirectory(Program& p);
+void ReadCurrentDir(Browser& b);
+void ScanDirectory(Browser& b);
 
 }  // namespace filedesk

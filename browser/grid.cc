@@ -1,6 +1,7 @@
 #include "browser/grid.h"
 
 #include "browser/dir_table.h"
+#include "browser/screen_colours.h"
 
 namespace filedesk {
 
@@ -9,22 +10,19 @@ namespace {
 constexpr std::size_t kCellWidth = 13;
 constexpr char kCutGlyph = '\xAF';  // »
 
-constexpr int kFileColour = 7;
+constexpr int kFileColour = 7;                 // light grey
 constexpr int kMarkedColour = 130;             // blinking green
 constexpr int kMarkedUnderCursorColour = 138;  // blinking light green
-constexpr int kDirectoryColour = 15;
+constexpr int kDirectoryColour = 15;           // white
+constexpr int kCursorBackground = 1;           // blue: the cursor bar
 
 // The mark colour first, then white for a directory, which clears the blink.
-void SetEntryColour(Program& p, int e, int marked_colour) {
-  const DirTable& t = p.browser.Table;
-  p.con.SetFg(t.Marks[e] == 1 ? marked_colour : kFileColour);
-  if (IsDirectory(t.Attrs[e])) p.con.SetFg(kDirectoryColour);
+void SetEntryColour(Browser& b, const DirEntry& entry, int marked_colour) {
+  b.con.SetFg(entry.Marked ? marked_colour : kFileColour);
+  if (IsDirectory(entry.Attr)) b.con.SetFg(kDirectoryColour);
 }
 
-void GotoCursorCell(Program& p) {
-  const BrowserState& b = p.browser;
-  p.con.GotoCell(b.ColX[b.Col], b.Row + 5);
-}
+void GotoCursorCell(Browser& b) { b.con.GotoCell(b.ColX[b.Col], b.Row + 5); }
 
 }  // namespace
 
@@ -33,32 +31,34 @@ std::string CellText(std::string_view name) {
   return std::string(name.substr(0, kCellWidth - 1)) + kCutGlyph;
 }
 
-void DrawGrid(Program& p) {
-  const BrowserState& b = p.browser;
+// Cells at or past EntryEnd stay as they are: a listing shorter than the grid
+// leaves them empty.
+void DrawGrid(Browser& b) {
   for (int r = 0; r < kGridRows; ++r)
     for (int c = 0; c < kGridCols; ++c) {
       const int e = b.Top + kGridRows * c + r + 1;
-      if (b.Table.Names[e] == kEndMarker) continue;
-      SetEntryColour(p, e, kMarkedColour);
-      p.con.GotoCell(b.ColX[c], r + 5);
-      p.con.PutText(CellText(b.Table.Names[e]));
+      if (e >= b.Table.EntryEnd()) continue;
+      const DirEntry& entry = b.Table.At(e);
+      SetEntryColour(b, entry, kMarkedColour);
+      b.con.GotoCell(b.ColX[c], r + 5);
+      b.con.PutText(CellText(entry.Name));
     }
 }
 
-void HighlightCursor(Program& p) {
-  const int e = p.browser.CursorEntry();
-  SetEntryColour(p, e, kMarkedUnderCursorColour);
-  GotoCursorCell(p);
-  p.con.SetBg(1);
-  p.con.PutText(CellText(p.browser.Table.Names[e]));
+void HighlightCursor(Browser& b) {
+  const DirEntry& entry = b.Table.At(b.CursorEntry());
+  SetEntryColour(b, entry, kMarkedUnderCursorColour);
+  GotoCursorCell(b);
+  b.con.SetBg(kCursorBackground);
+  b.con.PutText(CellText(entry.Name));
 }
 
-void UnhighlightCursor(Program& p) {
-  const int e = p.browser.CursorEntry();
-  GotoCursorCell(p);
-  p.con.SetBg(0);
-  SetEntryColour(p, e, kMarkedColour);
-  p.con.PutText(CellText(p.browser.Table.Names[e]));
+void UnhighlightCursor(Browser& b) {
+  const DirEntry& entry = b.Table.At(b.CursorEntry());
+  GotoCursorCell(b);
+  b.con.SetBg(kScreenBackground);
+  SetEntryColour(b, entry, kMarkedColour);
+  b.con.PutText(CellText(entry.Name));
 }
 
 }  // namespace filedesk

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "frame/program.h"
+#include "browser/browser.h"
 
 namespace filedesk {
 
@@ -13,8 +13,8 @@ namespace filedesk {
 // its first 12 characters and a ».
 std::string CellText(std::string_view name);
 
-void DrawGrid(Program& p);
-void HighlightCursor(Program& p);
-void UnhighlightCursor(Program& p);
+void DrawGrid(Browser& b);
+void HighlightCursor(Browser& b);
+void UnhighlightCursor(Browser& b);
 
 }  // namespace filedesk

@@ -3,12 +3,18 @@
 #include <array>
 
 #include "browser/screen_frame.h"
+#include "console/key_codes.h"
 
 namespace filedesk {
 
 namespace {
 
-constexpr std::uint8_t kEnterKey = 13;
+// The colours of the help screen's blocks of lines.
+constexpr int kLegendColour = 13;     // light magenta: what the grid's colours mean
+constexpr int kKeysColour = 10;       // light green: the keys
+constexpr int kCreditColour = 9;      // light blue: the program and its manual
+constexpr int kGreetingsColour = 7;   // light grey
+constexpr int kContinueColour = 133;  // blinking magenta: how to leave
 
 std::string Blanks(int n) { return std::string(n, ' '); }
 
@@ -19,30 +25,30 @@ void PutLines(Console& con, int colour, std::initializer_list<std::string> lines
 
 }  // namespace
 
-void ShowHelp(Program& p) {
-  Console& con = p.con;
-  ClearWorkArea(p);
+void ShowHelp(Browser& b) {
+  Console& con = b.con;
+  ClearWorkArea(b);
   con.GotoCell(1, 6);
-  PutLines(con, 13,
+  PutLines(con, kLegendColour,
            {Blanks(11) + "DiRECT0RiES ARE WHiTE-C0L0RED , FiLES ARE GRAY-C0L0RED",
             Blanks(14) + "FLAGGED FiLES ARE iNDiCATED BY A BLiNKiNG C0L0R", ""});
-  PutLines(con, 10,
-           {Blanks(15) + "<CURS0R \x1E/\x1F/\x11/\x10 \xED PAGE \x1E/\x1F \xED H0ME/END> : M0VE",
-            Blanks(22) + "<SPACE> : FLAG 0R UNFLAG A FiLE",
-            Blanks(22) + "<ENTER> :    J0iN DiRECT0RY",
-            Blanks(22) + "<  D  > :     SELECT DRiVE",
-            Blanks(22) + "<  V  > :       ViEW FiLE",
-            Blanks(22) + "< ESC > :       FiNiSHED!", ""});
-  PutLines(con, 9, {Blanks(12) + "MORVANE-FILEDESK v1.0 BY DR0WSEL \xFA THE MANUAL iS README.md", ""});
-  PutLines(con, 7,
+  PutLines(
+      con, kKeysColour,
+      {Blanks(15) + "<CURS0R \x1E/\x1F/\x11/\x10 \xED PAGE \x1E/\x1F \xED H0ME/END> : M0VE",
+       Blanks(22) + "<SPACE> : FLAG 0R UNFLAG A FiLE", Blanks(22) + "<ENTER> :    J0iN DiRECT0RY",
+       Blanks(22) + "<  D  > :     SELECT DRiVE", Blanks(22) + "<  V  > :       ViEW FiLE",
+       Blanks(22) + "< ESC > :       FiNiSHED!", ""});
+  PutLines(con, kCreditColour,
+           {Blanks(12) + "MORVANE-FILEDESK v1.0 BY DR0WSEL \xFA THE MANUAL iS README.md", ""});
+  PutLines(con, kGreetingsColour,
            {Blanks(31) + "GREETiNGS G0 T0:",
             Blanks(11) + "QUiLLMAW \xFA LANTERN M0TH \xFA C0BALT FERRETS \xFA MARR0WLARK",
             Blanks(15) + "TiNWHiSTLE \xFA THE H0LL0W SiX \xFA NETTLE GH0ST", ""});
-  PutLines(con, 133, {Blanks(26) + "PRESS <RETURN> T0 C0NTiNUE"});
-  while (con.GetKey() != kEnterKey) {
+  PutLines(con, kContinueColour, {Blanks(26) + "PRESS <RETURN> T0 C0NTiNUE"});
+  while (con.GetKey() != kKeyEnter) {
   }
-  p.browser.Redraw = true;
-  p.browser.Rescan = true;
+  b.Redraw = true;
+  b.Rescan = true;
 }
 
 std::string ShellWord(std::string_view name) {
@@ -57,33 +63,31 @@ std::string ShellWord(std::string_view name) {
   return quoted + "'";
 }
 
-std::string ViewerTail(std::string_view viewer_command, std::string_view listed_name) {
+std::string ViewerCommandLine(std::string_view viewer_command, std::string_view listed_name) {
   const std::size_t end = listed_name.find_last_not_of(' ');
   const std::string_view name = listed_name.substr(0, end == std::string_view::npos ? 0 : end + 1);
   const std::string_view pad = listed_name.substr(name.size());
-  return "/C " + std::string(viewer_command) + " " + ShellWord(name) + std::string(pad);
+  return std::string(viewer_command) + " " + ShellWord(name) + std::string(pad);
 }
 
 namespace {
 
-// No command, or only blanks: the tail would make the entry's name the command
-// itself, so nothing runs.
+// No command, or only blanks: the command line would make the entry's name the
+// command itself, so nothing runs.
 bool RunsNothing(std::string_view viewer_command) {
   return viewer_command.find_first_not_of(" \t") == std::string_view::npos;
 }
 
 }  // namespace
 
-void ViewEntry(Program& p) {
-  if (RunsNothing(p.session.ViewerCommand)) return;
-  p.con.SaveScreen(p.session.TitleScreen);
-  p.con.HandOverTerminal();  // the child gets the terminal in its normal mode
-  const std::string tail =
-      ViewerTail(p.session.ViewerCommand, p.browser.Table.Names[p.browser.CursorEntry()]);
-  p.host.RunViaShell(tail);
-  p.con.TakeBackTerminal();
-  p.con.RestoreScreen(p.session.TitleScreen);
-  p.browser.Redraw = true;
+void ViewEntry(Browser& b) {
+  if (RunsNothing(b.session.ViewerCommand)) return;
+  b.con.SaveScreen(b.ViewerSaveArea);
+  b.con.HandOverTerminal();  // the child gets the terminal in its normal mode
+  b.host.RunCommand(ViewerCommandLine(b.session.ViewerCommand, b.Table.At(b.CursorEntry()).Name));
+  b.con.TakeBackTerminal();
+  b.con.RestoreScreen(b.ViewerSaveArea);
+  b.Redraw = true;
 }
 
 }  // namespace filedesk

@@ -5,19 +5,20 @@
 #include <string>
 #include <string_view>
 
-#include "frame/program.h"
+#include "browser/browser.h"
 
 namespace filedesk {
 
-void ShowHelp(Program& p);
-void ViewEntry(Program& p);
+void ShowHelp(Browser& b);
+void ViewEntry(Browser& b);
 
 // A name as one word for the shell: as it is when it holds nothing the shell
 // would read as syntax, otherwise in single quotes; a leading "-" gets "./"
 // before it so that it cannot be taken for an option.
 std::string ShellWord(std::string_view name);
-// "/C ", the viewer command, a blank, and the listed name (its pad blanks kept)
-// with the name itself as one shell word.
-std::string ViewerTail(std::string_view viewer_command, std::string_view listed_name);
+// The command the interpreter runs to view an entry: the viewer command, a
+// blank, and the listed name (its pad blanks kept) with the name itself as one
+// shell word.
+std::string ViewerCommandLine(std::string_view viewer_command, std::string_view listed_name);
 
 }  // namespace filedesk

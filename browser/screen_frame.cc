@@ -1,5 +1,7 @@
 #include "browser/screen_frame.h"
 
+#include "browser/screen_colours.h"
+
 namespace filedesk {
 
 namespace {
@@ -10,28 +12,38 @@ constexpr int kFrameWidth = 78;
 constexpr std::size_t kPathRoom = 61;
 constexpr std::string_view kCutMark = "...";
 
+constexpr int kTitleBarColour = 5;      // magenta: the program's name and its double rule
+constexpr int kRuleColour = 1;          // blue: the rules above and below the grid
+constexpr int kPlainColour = 15;        // white: what the frame leaves set
+constexpr int kDriveLabelColour = 7;    // light grey: "DRiVE [ ]" and "PATH"
+constexpr int kDriveLetterColour = 15;  // white
+constexpr int kPathColour = 15;         // white on blue: the path field
+constexpr int kPathBackground = 1;
+constexpr int kFooterLabelColour = 3;    // cyan: the footer's labels and units
+constexpr int kFooterFigureColour = 11;  // light cyan: the footer's figures
+
 std::string Repeat(std::uint8_t ch, int n) { return std::string(n, static_cast<char>(ch)); }
 
 std::string FooterDividers() { return Repeat(' ', 21) + "\xB3" + Repeat(' ', 16) + "\xB3"; }
 
 }  // namespace
 
-void DrawFrame(Program& p) {
-  Console& con = p.con;
-  con.SetBg(0);
+void DrawFrame(Browser& b) {
+  Console& con = b.con;
+  con.SetBg(kScreenBackground);
   con.ClearScreen();
-  con.SetFg(5);
+  con.SetFg(kTitleBarColour);
   con.PutLine(Repeat(' ', 50) + "\xBA\xF0[ MORVANE-FILEDESK v1.0 ]\xF0");
-  con.SetFg(5);
+  con.SetFg(kTitleBarColour);
   con.PutLine(Repeat(0xCD, 50) + "\xCA" + Repeat(0xCD, 27));
   con.PutLine();
-  con.SetFg(1);
+  con.SetFg(kRuleColour);
   con.PutLine(Repeat(0xC4, 78));
   con.GotoCell(1, 23);
   con.PutLine(Repeat(0xC4, 21) + "\xC2" + Repeat(0xC4, 16) + "\xC2" + Repeat(0xC4, 39));
   con.PutLine(FooterDividers());
   con.PutText(FooterDividers());
-  con.SetFg(15);
+  con.SetFg(kPlainColour);
 }
 
 std::string DriveFigure(std::int64_t bytes, char& unit) {
@@ -53,77 +65,76 @@ void DrawFooterFigure(Console& con, int row, const char* label, std::int64_t byt
   char unit = 'K';
   const std::string figure = DriveFigure(bytes, unit);
   con.GotoCell(1, row);
-  con.SetFg(3);
+  con.SetFg(kFooterLabelColour);
   con.PutText(label);
-  con.SetFg(11);
+  con.SetFg(kFooterFigureColour);
   con.PutText(figure.substr(0, kFigureDigits));
-  con.SetFg(3);
+  con.SetFg(kFooterLabelColour);
   con.PutText(std::string(" ") + unit);
 }
 
 }  // namespace
 
-void DrawDriveInfo(Program& p) {
-  Console& con = p.con;
-  const BrowserState& b = p.browser;
+void DrawDriveInfo(Browser& b) {
+  Console& con = b.con;
   const int n = b.Drive - 64;
-  const std::int64_t size = p.host.DriveSize(n);
-  const std::int64_t free = p.host.DriveFree(n);
+  const std::int64_t size = b.host.DriveSize(n);
+  const std::int64_t free = b.host.DriveFree(n);
   con.GotoCell(1, 3);
-  con.SetFg(7);
+  con.SetFg(kDriveLabelColour);
   con.PutText("DRiVE [");
-  con.SetFg(15);
+  con.SetFg(kDriveLetterColour);
   con.PutChar(static_cast<std::uint8_t>(b.Drive));
-  con.SetFg(7);
+  con.SetFg(kDriveLabelColour);
   con.PutChar(']');
   con.GotoCell(13, 3);
-  con.SetFg(7);
+  con.SetFg(kDriveLabelColour);
   con.PutText("PATH ");
   const std::string shown = ShownPath(b.CurDir);
-  con.SetFg(15);
-  con.SetBg(1);
+  con.SetFg(kPathColour);
+  con.SetBg(kPathBackground);
   for (std::size_t i = 0; i < shown.size() + 2; ++i) con.PutChar(' ');
   con.GotoCell(19, 3);
   con.PutText(shown.empty() ? std::string(1, b.Drive) + ":\\ " : shown);
-  con.SetFg(15);
-  con.SetBg(0);
+  con.SetFg(kPlainColour);
+  con.SetBg(kScreenBackground);
   DrawFooterFigure(con, 24, "DiSKSiZE : ", size);
   DrawFooterFigure(con, 25, "FREE     : ", free);
 }
 
-void DrawFileCount(Program& p) {
-  p.con.GotoCell(24, 24);
-  p.con.SetFg(3);
-  p.con.PutText("FiLES : ");
-  p.con.SetFg(11);
-  p.con.PutText(std::to_string(p.browser.Table.EntryEnd - 4).substr(0, 10));
+void DrawFileCount(Browser& b) {
+  b.con.GotoCell(24, 24);
+  b.con.SetFg(kFooterLabelColour);
+  b.con.PutText("FiLES : ");
+  b.con.SetFg(kFooterFigureColour);
+  b.con.PutText(std::to_string(b.Table.FileCount()).substr(0, 10));
 }
 
-void DrawFlagCounters(Program& p) {
-  Console& con = p.con;
+void DrawFlagCounters(Browser& b) {
+  Console& con = b.con;
   con.GotoCell(41, 24);
-  con.SetFg(3);
+  con.SetFg(kFooterLabelColour);
   con.PutText("FiLES FLAGGED :      ");
   con.GotoCell(57, 24);
-  con.SetFg(11);
-  con.PutText(std::to_string(p.session.FlagCount));
+  con.SetFg(kFooterFigureColour);
+  con.PutText(std::to_string(b.session.Flags.Count()));
   con.GotoCell(41, 25);
-  con.SetFg(3);
+  con.SetFg(kFooterLabelColour);
   con.PutText("KB    FLAGGED :      ");
   con.GotoCell(57, 25);
-  con.SetFg(11);
-  con.PutText(std::to_string(p.session.FlagBytes / 1024));
-  con.SetFg(3);
+  con.SetFg(kFooterFigureColour);
+  con.PutText(std::to_string(b.session.Flags.Bytes() / 1024));
+  con.SetFg(kFooterLabelColour);
   con.PutText(" K");
   // A longer figure drawn before would otherwise leave its end standing.
   if (con.CursorRow() == 25 && con.CursorCol() <= kFrameWidth)
     con.PutText(std::string(kFrameWidth + 1 - con.CursorCol(), ' '));
 }
 
-void ClearWorkArea(Program& p) {
+void ClearWorkArea(Browser& b) {
   for (int row = 5; row <= 22; ++row) {
-    p.con.GotoCell(1, row);
-    p.con.ClearToEol();
+    b.con.GotoCell(1, row);
+    b.con.ClearToEol();
   }
 }
 

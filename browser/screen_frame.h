@@ -6,16 +6,16 @@
 #include <cstdint>
 #include <string>
 
-#include "frame/program.h"
+#include "browser/browser.h"
 
 namespace filedesk {
 
-void DrawFrame(Program& p);
-void DrawDriveInfo(Program& p);
-void DrawFileCount(Program& p);
-void DrawFlagCounters(Program& p);
+void DrawFrame(Browser& b);
+void DrawDriveInfo(Browser& b);
+void DrawFileCount(Browser& b);
+void DrawFlagCounters(Browser& b);
 // Rows 5 to 22 blank in the current attribute; the cursor ends at column 1 of row 22.
-void ClearWorkArea(Program& p);
+void ClearWorkArea(Browser& b);
 
 // A drive's size or free space for the footer's 8 digits: kilobytes while they
 // fit, else megabytes. unit is 'K' or 'M'.

@@ -3,17 +3,27 @@
 #include <cstdint>
 #include <string>
 
+#include "browser/screen_colours.h"
+
 namespace filedesk {
 
 namespace {
 
-// Clock reads until the seconds field differs from the one noted first.
-std::int32_t CountingPass(Host& host) {
+// One read of the counting pass: one idle quantum on the console first, so
+// that a read costs what an idle key poll costs and the count is the number of
+// idle polls in one second, whatever the clock itself costs.
+std::uint16_t PacedSecond(Browser& b) {
+  b.con.WaitQuantum();
+  return b.host.ClockNow().Second;
+}
+
+// Paced clock reads until the seconds field differs from the one noted first.
+std::int32_t CountingPass(Browser& b) {
   std::int32_t count = 0;
-  const std::uint16_t noted = host.ClockNow().second;
+  const std::uint16_t noted = PacedSecond(b);
   std::uint16_t second = noted;
   while (second == noted) {
-    second = host.ClockNow().second;
+    second = PacedSecond(b);
     ++count;
   }
   return count;
@@ -21,15 +31,15 @@ std::int32_t CountingPass(Host& host) {
 
 }  // namespace
 
-void CalibrateSpeed(Program& p) {
-  p.con.ClearScreen();
-  p.con.PutText("CALCULATiNG ACTUAL SPEED...");
-  p.browser.Threshold = CountingPass(p.host);
-  p.con.PutText("..");
-  p.browser.Threshold = CountingPass(p.host);
-  p.con.PutText("..");
+void CalibrateSpeed(Browser& b) {
+  b.con.ClearScreen();
+  b.con.PutText("CALCULATiNG ACTUAL SPEED...");
+  b.Threshold = CountingPass(b);
+  b.con.PutText("..");
+  b.Threshold = CountingPass(b);
+  b.con.PutText("..");
   // Signed 32-bit arithmetic that wraps instead of overflowing.
-  p.browser.Threshold = static_cast<std::int32_t>(static_cast<std::uint32_t>(p.browser.Threshold) * 3u);
+  b.Threshold = static_cast<std::int32_t>(static_cast<std::uint32_t>(b.Threshold) * 3u);
 }
 
 std::string_view ModeTitle(RunMode mode) {
@@ -41,22 +51,28 @@ std::string_view ModeTitle(RunMode mode) {
   }
 }
 
-void StatusTick(Program& p) {
-  BrowserState& b = p.browser;
+namespace {
+
+constexpr int kTitleColour = 13;    // light magenta: the mode's title
+constexpr int kKeyHelpColour = 10;  // light green: the keys
+
+}  // namespace
+
+void StatusTick(Browser& b) {
   ++b.Tick;
   if (b.Tick <= b.Threshold) return;
-  p.con.GotoCell(1, 1);
-  p.con.SetBg(0);
-  p.con.PutLine(std::string(50, ' '));
+  b.con.GotoCell(1, 1);
+  b.con.SetBg(kScreenBackground);
+  b.con.PutLine(std::string(50, ' '));
   b.Tick = 0;
   b.StatusPhase = !b.StatusPhase;
-  p.con.GotoCell(1, 1);
+  b.con.GotoCell(1, 1);
   if (b.StatusPhase) {
-    p.con.SetFg(13);
-    p.con.PutLine(ModeTitle(p.session.Mode));
+    b.con.SetFg(kTitleColour);
+    b.con.PutLine(ModeTitle(b.session.Mode));
   } else {
-    p.con.SetFg(10);
-    p.con.PutText(kKeyHelp);
+    b.con.SetFg(kKeyHelpColour);
+    b.con.PutText(kKeyHelp);
   }
 }
 

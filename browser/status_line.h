@@ -5,15 +5,15 @@
 
 #include <string_view>
 
-#include "frame/program.h"
+#include "browser/browser.h"
 
 namespace filedesk {
 
-// Counts clock reads over one second, twice, and sets Threshold to three times
-// the second count.
-void CalibrateSpeed(Program& p);
+// Counts clock reads over one second, twice, each read one idle quantum after
+// the last, and sets Threshold to three times the second count.
+void CalibrateSpeed(Browser& b);
 // One idle poll: every (Threshold + 1)-th call changes the line.
-void StatusTick(Program& p);
+void StatusTick(Browser& b);
 
 std::string_view ModeTitle(RunMode mode);
 inline constexpr std::string_view kKeyHelp = "  <?> HELP \xEC <SPACE> (UN)FLAG \xEC <ESC> FiNiSHED";

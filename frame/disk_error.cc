@@ -6,14 +6,15 @@
 
 namespace filedesk {
 
-void DiskErrorHalt(Program& p) {
+void DiskErrorHalt(Console& con, Host& /*host*/) {
   static constexpr const char* kFirst = "DiSK ERR0R - MAYBE iLLEGAL DRiVE 0R PATH!";
   static constexpr const char* kSecond = "HALTiNG!!!!";
-  p.con.SetFg(12);
-  p.con.ClearScreen();
-  p.con.PutLine(kFirst);
-  p.con.PutLine();
-  p.con.PutLine(kSecond);
+  static constexpr int kErrorColour = 12;  // light red
+  con.SetFg(kErrorColour);
+  con.ClearScreen();
+  con.PutLine(kFirst);
+  con.PutLine();
+  con.PutLine(kSecond);
   QuitProgram(kExitNoResults, std::string(kFirst) + "\r\n\r\n" + kSecond + "\r\n");
 }
 

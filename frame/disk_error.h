@@ -1,11 +1,12 @@
 // The stop with the disk-error message, for a failure found pending.
 #pragma once
 
-#include "frame/program.h"
+#include "console/console.h"
+#include "host/host.h"
 
 namespace filedesk {
 
 // Light red on the cleared screen; no results are written, so exit code 1.
-[[noreturn]] void DiskErrorHalt(Program& p);
+[[noreturn]] void DiskErrorHalt(Console& con, Host& host);
 
 }  // namespace filedesk

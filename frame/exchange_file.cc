@@ -28,17 +28,8 @@ void ReadViewerCommand(Program& p) {
   p.host.CloseText(file);
 }
 
-void ClearFlagList(Session& session) {
-  for (std::string& path : session.FlagList) path.clear();
-  session.FlagCount = 0;
-  session.FlagBytes = 0;
-}
-
 std::vector<std::string> BrowserResultLines(const Session& session) {
-  std::vector<std::string> lines(session.FlagList.begin(), session.FlagList.begin() + session.FlagCount);
-  lines.emplace_back("**");
-  if (session.Mode == ModeUpload) lines.push_back(std::to_string(session.FlagBytes));
-  return lines;
+  return session.Flags.ResultLines(session.Mode == ModeUpload);
 }
 
 std::string MenuKeyword(int item) {

@@ -15,10 +15,7 @@ namespace filedesk {
 // first screen.
 void ReadViewerCommand(Program& p);
 
-// Every flag list position empty, FlagCount and FlagBytes 0.
-void ClearFlagList(Session& session);
-
-// The browser's results: the flagged paths, "**", and in upload mode the total.
+// The browser's results: the flag list's lines, with the total in upload mode.
 std::vector<std::string> BrowserResultLines(const Session& session);
 
 // The keyword line of menu item 1 to 5.

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "frame/console.h"
-#include "frame/curses_terminal.h"
-#include "frame/linux_host.h"
+#include "console/console.h"
+#include "console/curses_terminal.h"
+#include "console/signal_watcher.h"
+#include "console/unique_fd.h"
 #include "frame/program.h"
-#include "frame/signal_watcher.h"
 #include "frame/startup.h"
-#include "frame/unique_fd.h"
+#include "host/linux_host.h"
 
 namespace {
 
@@ -41,11 +41,11 @@ int main(int argc, char** argv) {
   SignalWatcher signals;
   CursesTerminal terminal(signals);
   IoError io_error;
-  Console con(terminal, io_error);
-  HostOptions options{DriveMap::FromEnvironment(), WorkingDirectory(), &con,
+  Console con(terminal, [&io_error] { return io_error.Pending(); });
+  HostOptions options{DriveMap::FromEnvironment(), WorkingDirectory(),
                       [&signals] { return signals.TerminateRequested(); }};
   LinuxHost host(std::move(options), io_error);
-  Program program{con, host, {}, {}};
+  Program program{con, host, {}};
 
   ProgramExit exit;
   try {
@@ -53,8 +53,8 @@ int main(int argc, char** argv) {
   } catch (const std::exception& e) {
     exit = ProgramExit{kExitNoResults, {}, std::string("filedesk: ") + e.what()};
   }
-  terminal.Shutdown(exit.farewell);
+  terminal.Shutdown(exit.Farewell);
   WriteAll(STDOUT_FILENO, host.TakeDeferredStdout());
-  if (!exit.error.empty()) WriteAll(STDERR_FILENO, exit.error + "\n");
-  return exit.code;
+  if (!exit.Error.empty()) WriteAll(STDERR_FILENO, exit.Error + "\n");
+  return exit.Code;
 }

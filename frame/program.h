@@ -3,10 +3,9 @@
 // and look at the result.
 #pragma once
 
-#include "browser/browser_state.h"
-#include "frame/console.h"
-#include "frame/host.h"
+#include "console/console.h"
 #include "frame/session.h"
+#include "host/host.h"
 
 namespace filedesk {
 
@@ -14,7 +13,6 @@ struct Program {
   Console& con;
   Host& host;
   Session session;
-  BrowserState browser;
 };
 
 }  // namespace filedesk

@@ -2,17 +2,22 @@
 // terminal is given back on every path and tests can observe the exit.
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
+#include <utility>
+
+#include "console/console.h"
 
 namespace filedesk {
 
 struct ProgramExit {
-  int code = 0;
+  int Code = 0;
   // Code page 437 text that the operator must still read once the full-screen
   // view is gone (the disk-error message, the caret and C after Ctrl-Break).
-  std::string farewell;
-  // One line for standard error, when the run could not do its job.
-  std::string error;
+  std::string Farewell;
+  // One line for standard Error, when the run could not do its job.
+  std::string Error;
 };
 
 // Exit codes of the host (the board reads them).
@@ -26,6 +31,19 @@ inline constexpr int kExitBreak = 255;
 
 [[noreturn]] inline void QuitWithError(int code, std::string error) {
   throw ProgramExit{code, {}, std::move(error)};
+}
+
+// Runs a part of the program to its way out: the exit it took, the console's
+// break as the exit after Ctrl-Break, or nothing when it returned instead.
+inline std::optional<ProgramExit> CatchExit(const std::function<void()>& part) {
+  try {
+    part();
+  } catch (const ProgramExit& exit) {
+    return exit;
+  } catch (const ConsoleBreak&) {
+    return ProgramExit{kExitBreak, "^C\r\n", {}};
+  }
+  return std::nullopt;
 }
 
 }  // namespace filedesk

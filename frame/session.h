@@ -2,11 +2,10 @@
 // viewer command read from it, and the browser's results, the flag list.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string>
 
-#include "frame/cell_image.h"
+#include "frame/flag_list.h"
 
 namespace filedesk {
 
@@ -17,21 +16,13 @@ enum RunMode : std::int16_t {
   ModeUpload = 3,
 };
 
-inline constexpr int kMaxFlags = 40;
-
 struct Session {
   RunMode Mode = ModeNone;
   std::string ExchangeFile;  // a host path, as the command line gave it
   std::string ViewerCommand;
 
-  // Full paths of the flagged files in positions 0 to FlagCount - 1, in the order
-  // they were flagged; every later position holds the empty text.
-  std::array<std::string, kMaxFlags> FlagList;
-  int FlagCount = 0;
-  std::int64_t FlagBytes = 0;
-
-  // The title picture in mode S; the screen save area of the viewer otherwise.
-  CellImage TitleScreen;
+  // The browser's results: the flagged paths and their byte total.
+  FlagList Flags;
 };
 
 }  // namespace filedesk

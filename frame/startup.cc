@@ -1,11 +1,8 @@
 #include "frame/startup.h"
 
-#include "browser/browse_loop.h"
-#include "browser/dir_table.h"
-#include "browser/status_line.h"
-#include "frame/exchange_file.h"
+#include "browser/browser.h"
+#include "browser/browser_run.h"
 #include "menu/sysop_menu.h"
-#include "menu/title_picture.h"
 
 namespace filedesk {
 
@@ -21,27 +18,14 @@ std::string Param(const std::vector<std::string>& params, std::size_t i) {
   return i < params.size() ? params[i] : std::string();
 }
 
-[[noreturn]] void RunBrowser(Program& p) {
-  ReadViewerCommand(p);
-  ClearFlagList(p.session);
-  p.browser.Tick = 0;
-  CalibrateSpeed(p);
-  FillPadTable(p.browser);
-  p.browser.Redraw = false;
-  p.browser.ColX = {3, 18, 33, 48, 63};
-  BrowseLoop(p);
-  p.con.ClearScreen();
-  WriteResultsAndQuit(p, BrowserResultLines(p.session));
-}
-
 [[noreturn]] void StartUp(Program& p, const std::vector<std::string>& params) {
-  p.session.TitleScreen = TitlePicture();
   const std::string mode_word = Param(params, 0);
   p.session.ExchangeFile = Param(params, 1);
   p.session.Mode = RunModeOf(mode_word);
   if (IsSysopMenuWord(mode_word)) SysopMenu(p);
   if (p.session.Mode == ModeNone) QuitProgram(kExitOk);
-  RunBrowser(p);
+  Browser browser(p);
+  RunBrowser(browser);
 }
 
 }  // namespace
@@ -83,11 +67,8 @@ std::optional<std::string> InfoText(const std::vector<std::string>& params) {
 }
 
 ProgramExit RunProgram(Program& p, const std::vector<std::string>& params) {
-  try {
-    StartUp(p, params);
-  } catch (const ProgramExit& exit) {
-    return exit;
-  }
+  // Every way out throws; StartUp never returns.
+  return CatchExit([&] { StartUp(p, params); }).value();
 }
 
 }  // namespace filedesk

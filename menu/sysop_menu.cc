@@ -2,37 +2,44 @@
 
 #include <string>
 
+#include "console/key_codes.h"
 #include "frame/exchange_file.h"
+#include "menu/title_picture.h"
 
 namespace filedesk {
 
 namespace {
 
-constexpr std::uint8_t kDownKey = 0x50;
-constexpr std::uint8_t kUpKey = 0x48;
-constexpr std::uint8_t kEnterKey = 13;
 constexpr int kItemCount = static_cast<int>(kMenuItems.size());
 
 int ItemRow(int item) { return 12 + item; }
 std::string_view ItemText(int item) { return kMenuItems[item - 1]; }
 
+// The items, and the bar over the one chosen with its two half-blocks.
+constexpr int kItemColour = 3;          // cyan
+constexpr int kItemBackground = 0;      // black
+constexpr int kBarTextColour = 0;       // black
+constexpr int kBarBackground = 7;       // light grey
+constexpr int kBarLeftEdgeColour = 15;  // white
+constexpr int kBarRightEdgeColour = 8;  // dark grey
+
 // White left half-block, the text in black, dark grey right half-block, all on
 // light grey; the text cursor rests after it.
 void DrawBar(Console& con, int item) {
   con.GotoCell(11, ItemRow(item));
-  con.SetFg(15);
-  con.SetBg(7);
+  con.SetFg(kBarLeftEdgeColour);
+  con.SetBg(kBarBackground);
   con.PutChar(0xDD);
-  con.SetFg(0);
+  con.SetFg(kBarTextColour);
   con.PutText(ItemText(item));
-  con.SetFg(8);
+  con.SetFg(kBarRightEdgeColour);
   con.PutChar(0xDE);
 }
 
 void TakeBarAway(Console& con, int item) {
   con.GotoCell(11, ItemRow(item));
-  con.SetFg(3);
-  con.SetBg(0);
+  con.SetFg(kItemColour);
+  con.SetBg(kItemBackground);
   con.PutText(" " + std::string(ItemText(item)) + " ");
 }
 
@@ -40,8 +47,8 @@ void TakeBarAway(Console& con, int item) {
 
 void SysopMenu(Program& p) {
   Console& con = p.con;
-  con.RestoreScreen(p.session.TitleScreen);
-  con.SetFg(3);  // the background stays what the console attribute holds
+  con.RestoreScreen(TitleScreen());
+  con.SetFg(kItemColour);  // the background stays what the console attribute holds
   for (int item = 1; item <= kItemCount; ++item) {
     con.GotoCell(12, ItemRow(item));
     con.PutLine(ItemText(item));
@@ -51,9 +58,10 @@ void SysopMenu(Program& p) {
     DrawBar(con, selection);
     const std::uint8_t key = con.GetKey();
     TakeBarAway(con, selection);
-    if (key == kDownKey) selection = selection == kItemCount ? 1 : selection + 1;
-    if (key == kUpKey) selection = selection == 1 ? kItemCount : selection - 1;
-    if (key == kEnterKey) break;
+    // Raw bytes, as in the browser: "P" moves down and "H" up as well.
+    if (key == kScanDown) selection = selection == kItemCount ? 1 : selection + 1;
+    if (key == kScanUp) selection = selection == 1 ? kItemCount : selection - 1;
+    if (key == kKeyEnter) break;
   }
   con.ClearScreen();
   WriteResultsAndQuit(p, {MenuKeyword(selection)});

@@ -9,6 +9,7 @@
 
 namespace filedesk {
 
+// clang-format off
 inline constexpr std::array<std::string_view, 5> kMenuItems = {
     "FLAG TXT/ANSi/RiP F0R ViEWiNG T0 USER",
     "   FLAG FiLES T0 D0WNL0AD F0R USER   ",
@@ -16,6 +17,7 @@ inline constexpr std::array<std::string_view, 5> kMenuItems = {
     "            EDiT THE USER            ",
     "                EXiT!                ",
 };
+// clang-format on
 
 [[noreturn]] void SysopMenu(Program& p);
 

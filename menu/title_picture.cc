@@ -35,6 +35,7 @@ namespace {
 
 using Rows = std::array<std::string_view, kScreenRows>;
 
+// clang-format off
 constexpr Rows kArt = {
    //         1         2         3         4         5         6         7         8
    //12345678901234567890123456789012345678901234567890123456789012345678901234567890
@@ -94,12 +95,13 @@ constexpr Rows kColours = {
     "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW",  // 24
     "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW",  // 25
 };
+// clang-format on
 
 struct Label {
-  int col;
-  int row;
-  std::uint8_t attr;
-  std::string_view text;
+  int Col;
+  int Row;
+  std::uint8_t Attr;
+  std::string_view Text;
 };
 
 constexpr Label kLabels[] = {
@@ -159,7 +161,7 @@ constexpr std::uint8_t AttrOf(char letter) {
   throw "unknown colour letter in the title art";
 }
 
-constexpr CellImage BuildTitlePicture() {
+constexpr CellImage BuildTitleScreen() {
   CellImage image;
   for (int row = 1; row <= kScreenRows; ++row) {
     for (int col = 1; col <= kScreenCols; ++col) {
@@ -169,25 +171,25 @@ constexpr CellImage BuildTitlePicture() {
     }
   }
   for (const Label& label : kLabels) {
-    const int last = label.col + static_cast<int>(label.text.size()) - 1;
-    if (label.row < 1 || label.row > kScreenRows || label.col < 1 || last > kScreenCols) {
+    const int last = label.Col + static_cast<int>(label.Text.size()) - 1;
+    if (label.Row < 1 || label.Row > kScreenRows || label.Col < 1 || last > kScreenCols) {
       throw "title label off the screen";
     }
-    for (int i = 0; i < static_cast<int>(label.text.size()); ++i) {
-      const int at = CellImage::Offset(label.col + i, label.row);
+    for (int i = 0; i < static_cast<int>(label.Text.size()); ++i) {
+      const int at = CellImage::Offset(label.Col + i, label.Row);
       // Labels go on blank cells only, so the art keeps room for them.
       if (image.bytes[at] != 0x20) throw "title label over drawn art";
-      image.bytes[at] = static_cast<std::uint8_t>(label.text[i]);
-      image.bytes[at + 1] = label.attr;
+      image.bytes[at] = static_cast<std::uint8_t>(label.Text[i]);
+      image.bytes[at + 1] = label.Attr;
     }
   }
   return image;
 }
 
-constexpr CellImage kTitlePicture = BuildTitlePicture();
+constexpr CellImage kTitleScreen = BuildTitleScreen();
 
 }  // namespace
 
-const CellImage& TitlePicture() { return kTitlePicture; }
+const CellImage& TitleScreen() { return kTitleScreen; }
 
 }  // namespace filedesk

@@ -2,7 +2,7 @@
 // once at compile time from the art in title_picture.cc.
 #pragma once
 
-#include "frame/cell_image.h"
+#include "console/cell_image.h"
 
 namespace filedesk {
 
@@ -19,6 +19,6 @@ inline constexpr int kTitlePanelRight = 76;
 inline constexpr int kTitlePanelTop = 6;
 inline constexpr int kTitlePanelBottom = 19;
 
-const CellImage& TitlePicture();
+const CellImage& TitleScreen();
 
 }  // namespace filedesk

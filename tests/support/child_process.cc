@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <exception>
 
-#include "frame/unique_fd.h"
+#include "console/unique_fd.h"
 
 namespace filedesk::testing {
 

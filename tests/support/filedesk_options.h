@@ -10,7 +10,8 @@ namespace filedesk::testing {
 
 // The binary (FILEDESK_BINARY) with args, drive C at drive_c and started there;
 // no other drive (FILEDESK_DRIVE_*) and no COMSPEC comes in from the environment.
-inline PtyOptions FiledeskOptions(const std::string& drive_c, const std::vector<std::string>& args) {
+inline PtyOptions FiledeskOptions(const std::string& drive_c,
+                                  const std::vector<std::string>& args) {
   PtyOptions options;
   options.argv = {FILEDESK_BINARY};
   options.argv.insert(options.argv.end(), args.begin(), args.end());

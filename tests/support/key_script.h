@@ -3,21 +3,14 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
+#include <string>
 #include <string_view>
 
+#include "console/key_codes.h"
 #include "tests/support/memory_terminal.h"
 
 namespace filedesk::testing {
-
-// Scan codes of the movement keys.
-inline constexpr std::uint8_t kScanHome = 71;
-inline constexpr std::uint8_t kScanUp = 72;
-inline constexpr std::uint8_t kScanPgUp = 73;
-inline constexpr std::uint8_t kScanLeft = 75;
-inline constexpr std::uint8_t kScanRight = 77;
-inline constexpr std::uint8_t kScanEnd = 79;
-inline constexpr std::uint8_t kScanDown = 80;
-inline constexpr std::uint8_t kScanPgDn = 81;
 
 // A key script in letters: d u l r the arrows, h Home, e End, n PgDn, p PgUp,
 // each sent as its two bytes (0 and the scan code); any other character is
@@ -32,6 +25,7 @@ inline int ScriptKeys(MemoryTerminal& term, std::string_view keys) {
       continue;
     }
     for (int i = 0; i < (repeat < 0 ? 1 : repeat); ++i) {
+      // clang-format off
       switch (c) {
         case 'd': term.Extended(kScanDown); ++bytes; break;
         case 'u': term.Extended(kScanUp); ++bytes; break;
@@ -43,9 +37,21 @@ inline int ScriptKeys(MemoryTerminal& term, std::string_view keys) {
         case 'p': term.Extended(kScanPgUp); ++bytes; break;
         default: term.Key(static_cast<std::uint8_t>(c)); break;
       }
+      // clang-format on
       ++bytes;
     }
     repeat = -1;
+  }
+  return bytes;
+}
+
+// Extended keys as the bytes of a script written as a string: 0 and the scan
+// code of each.
+inline std::string ExtendedBytes(std::initializer_list<std::uint8_t> scans) {
+  std::string bytes;
+  for (std::uint8_t scan : scans) {
+    bytes += static_cast<char>(kExtendedPrefix);
+    bytes += static_cast<char>(scan);
   }
   return bytes;
 }

@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "frame/terminal.h"
+#include "console/key_codes.h"
+#include "console/terminal.h"
 
 namespace filedesk::testing {
 
@@ -30,10 +31,10 @@ class MemoryTerminal final : public Terminal {
   void Key(std::uint8_t byte) { events_.push_back({Event::kKey, byte}); }
   // An extended key: 0, then its scan code.
   void Extended(std::uint8_t scan) {
-    Key(0);
+    Key(kExtendedPrefix);
     Key(scan);
   }
-  void Idle(int polls) { events_.push_back({Event::kIdle, 0, polls}); }
+  void Idle(int idle_polls) { events_.push_back({Event::kIdle, 0, idle_polls}); }
   void Break() { events_.push_back({Event::kBreak}); }
   bool ScriptDone() const { return events_.empty(); }
 

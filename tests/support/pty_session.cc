@@ -405,8 +405,7 @@ void PtySession::Resize(int rows, int cols) {
   cols_ = cols;
 }
 
-bool PtySession::WaitFor(const std::function<bool(const PtySession&)>& done,
-                         milliseconds timeout) {
+bool PtySession::WaitFor(const std::function<bool(const PtySession&)>& done, milliseconds timeout) {
   auto deadline = Clock::now() + timeout;
   while (true) {
     if (done(*this)) return true;
@@ -551,8 +550,8 @@ void PrintColour(int colour, std::ostream* out) {
 void PrintTo(const Cell& cell, std::ostream* out) {
   std::string glyph;
   AppendUtf8(glyph, cell.glyph);
-  *out << "{U+" << std::hex << static_cast<uint32_t>(cell.glyph) << std::dec << " '" << glyph
-       << "'" << (cell.erased ? " erased" : "") << " fg ";
+  *out << "{U+" << std::hex << static_cast<uint32_t>(cell.glyph) << std::dec << " '" << glyph << "'"
+       << (cell.erased ? " erased" : "") << " fg ";
   PrintColour(cell.fg, out);
   *out << " bg ";
   PrintColour(cell.bg, out);
@@ -568,6 +567,10 @@ void PrintTo(const Pen& pen, std::ostream* out) {
   *out << (pen.bold ? " bold" : "") << (pen.blink ? " blink" : "")
        << (pen.reverse ? " reverse" : "") << (pen.underline ? " underline" : "")
        << (pen.italic ? " italic" : "") << "}";
+}
+
+void PrintTo(const CursorPos& pos, std::ostream* out) {
+  *out << "{col " << pos.col << " row " << pos.row << "}";
 }
 
 }  // namespace filedesk::testing

@@ -4,8 +4,8 @@
 // terminal state it leaves behind. See tests/support/README.md.
 #pragma once
 
-#include <termios.h>
 #include <sys/types.h>
+#include <termios.h>
 
 #include <chrono>
 #include <functional>
@@ -76,6 +76,7 @@ struct CursorPos {
   int row = 1;
   bool operator==(const CursorPos&) const = default;
 };
+void PrintTo(const CursorPos& pos, std::ostream* out);
 
 struct PtyOptions {
   // argv[0] is the path of the program; it is not looked up in PATH.

@@ -4,10 +4,11 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <ostream>
 #include <string>
 
-#include "frame/cell_image.h"
-#include "frame/cp437.h"
+#include "console/cell_image.h"
+#include "console/cp437.h"
 
 namespace filedesk::testing {
 
@@ -46,3 +47,16 @@ inline std::string Padded(std::string text) {
 }
 
 }  // namespace filedesk::testing
+
+namespace filedesk {
+
+// A whole screen in a failure message: each row's glyphs and its attributes.
+inline void PrintTo(const CellImage& image, std::ostream* out) {
+  for (int row = 1; row <= kScreenRows; ++row) {
+    char number[8];
+    std::snprintf(number, sizeof number, "\n%2d |", row);
+    *out << number << testing::RowGlyphs(image, row) << "| " << testing::AttrRuns(image, row);
+  }
+}
+
+}  // namespace filedesk

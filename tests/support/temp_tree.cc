@@ -44,7 +44,8 @@ void RemoveAll(const std::string& path) {
 
 TempTree::TempTree() {
   const char* tmp = std::getenv("TMPDIR");
-  std::string templ = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/filedesk-XXXXXX";
+  std::string templ =
+      std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/filedesk-XXXXXX";
   if (mkdtemp(templ.data()) == nullptr) Throw("cannot make", templ);
   root_ = templ;
   if (chmod(root_.c_str(), 0755) != 0) Throw("cannot open up", root_);
@@ -106,9 +107,7 @@ void TempTree::SetMode(std::string_view rel, mode_t mode) {
   if (chmod(path.c_str(), mode) != 0) Throw("cannot chmod", path);
 }
 
-std::string Contents(const std::string& path) {
-  return ContentsIfReadable(path).value_or("");
-}
+std::string Contents(const std::string& path) { return ContentsIfReadable(path).value_or(""); }
 
 std::optional<std::string> ContentsIfReadable(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "frame/linux_host.h"
+#include "host/linux_host.h"
 #include "tests/support/temp_tree.h"
 
 namespace filedesk::testing {
@@ -26,14 +26,12 @@ class TestHost : public LinuxHost {
   // std::runtime_error, so that a test that reads the clock more often than it
   // planned fails loudly instead of reading the real clock.
   std::deque<TimeOfDay> times;
-  // Every tail RunViaShell was given, in order.
-  std::vector<std::string> shell_tails;
-  // Also run the real command interpreter for each tail.
+  // Every command RunCommand was given, in order.
+  std::vector<std::string> commands;
+  // Also run the real command interpreter for each command.
   bool run_real_shell = false;
 
-  void ScriptTimes(std::initializer_list<TimeOfDay> script) {
-    times.insert(times.end(), script);
-  }
+  void ScriptTimes(std::initializer_list<TimeOfDay> script) { times.insert(times.end(), script); }
 
   TimeOfDay ClockNow() override {
     if (times.empty()) throw std::runtime_error("the clock script has run out");
@@ -56,9 +54,9 @@ class TestHost : public LinuxHost {
     return real >= 0 && drive_free ? *drive_free : real;
   }
 
-  void RunViaShell(std::string_view tail) override {
-    shell_tails.emplace_back(tail);
-    if (run_real_shell) LinuxHost::RunViaShell(tail);
+  void RunCommand(std::string_view command) override {
+    commands.emplace_back(command);
+    if (run_real_shell) LinuxHost::RunCommand(command);
   }
 };
 
@@ -73,8 +71,8 @@ inline void ScriptCalibration(TestHost& host) {
 inline HostOptions OptionsWithDrives(std::initializer_list<std::pair<char, std::string>> drives,
                                      std::string start_dir = {}) {
   HostOptions options;
-  for (const auto& [letter, root] : drives) options.drives.roots.at(letter - 'A') = root;
-  options.start_dir = std::move(start_dir);
+  for (const auto& [letter, root] : drives) options.Drives.Roots.at(letter - 'A') = root;
+  options.StartDir = std::move(start_dir);
   return options;
 }
 

@@ -1,0 +1,10 @@
+// The colours that several parts of the browser's screen share by meaning. Each
+// part names its other colours where it draws them.
+#pragma once
+
+namespace filedesk {
+
+// Black: the background of the whole screen, that every bar and field ends on.
+inline constexpr int kScreenBackground = 0;
+
+}  // namespace filedesk

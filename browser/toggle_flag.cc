@@ -1,0 +1,42 @@
+#include "browser/toggle_flag.h"
+
+#include "browser/dir_table.h"
+#include "browser/screen_frame.h"
+
+namespace filedesk {
+
+namespace {
+
+constexpr int kLimitMessageColour = 12;  // light red
+
+void ShowFlagLimit(Browser& b) {
+  ClearWorkArea(b);
+  b.con.GotoCell(25, 13);
+  b.con.SetFg(kLimitMessageColour);
+  b.con.PutText("MAXiMUM NUMBER 0F FLAGGED FiLES iS 40 !");
+  b.con.PauseMs(2000);
+  b.Redraw = true;
+  b.Rescan = true;
+}
+
+}  // namespace
+
+// The mark and the list change together: the entry's FlagPath goes in with
+// its size as the table holds it now, or comes out with that size subtracted.
+void ToggleFlag(Browser& b) {
+  FlagList& flags = b.session.Flags;
+  DirEntry& entry = b.Table.At(b.CursorEntry());
+  if (flags.Full()) {
+    ShowFlagLimit(b);  // on any entry, a flagged file included
+  } else if (!IsDirectory(entry.Attr)) {
+    entry.Marked = !entry.Marked;
+    const std::string path = FlagPath(b, entry.Name);
+    if (entry.Marked)
+      flags.Add(path, entry.Size);
+    else
+      flags.Remove(path, entry.Size);
+  }
+  DrawFlagCounters(b);
+}
+
+}  // namespace filedesk

@@ -1,0 +1,43 @@
+// The real terminal: ncursesw on the controlling terminal /dev/tty (standard
+// input and output stay free for the exchange file), in its alternate screen.
+// It shows the cell image incrementally, reads raw key bytes through the
+// KeyDecoder, follows window changes, lends itself to a child process, and gives
+// the terminal back as it found it. The only file that includes <curses.h>.
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "console/signal_watcher.h"
+#include "console/terminal.h"
+
+namespace filedesk {
+
+class CursesTerminal final : public Terminal {
+ public:
+  // Idle waits end on boundaries of this many milliseconds.
+  static constexpr int kQuantumMs = 20;
+
+  explicit CursesTerminal(SignalWatcher& signals);
+  ~CursesTerminal() override;
+
+  void Show(const CellImage& image, int col, int row) override;
+  void Bell() override;
+  bool PollKey() override;
+  int ReadKey() override;
+  void IdleQuantum() override;
+  void Sleep(unsigned ms) override;
+  bool BreakRequested() override;
+  void HandOver() override;
+  void TakeBack() override;
+
+  // Leaves the full-screen view with modes, cursor and colours as they were
+  // found, then writes farewell (code page 437) on the normal screen.
+  void Shutdown(std::string_view farewell);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace filedesk

@@ -1,0 +1,182 @@
+#include "host/drive_paths.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+
+#include "console/cp437.h"
+#include "host/host_name.h"
+#include "host/io_error.h"
+
+namespace filedesk {
+
+namespace {
+
+std::optional<std::string> RealPath(const std::string& path) {
+  std::unique_ptr<char, decltype(&std::free)> real(realpath(path.c_str(), nullptr), &std::free);
+  if (!real) return std::nullopt;
+  return std::string(real.get());
+}
+
+// The part of path below root ("" for root itself), both resolved; nothing when
+// root does not hold path.
+std::optional<std::string_view> Below(std::string_view root, std::string_view path) {
+  if (root == "/") return path.substr(1);
+  if (path == root) return std::string_view();
+  if (path.size() > root.size() && path.starts_with(root) && path[root.size()] == '/')
+    return path.substr(root.size() + 1);
+  return std::nullopt;
+}
+
+// The host names of a resolved relative path, or nothing when one of them
+// cannot be shown: the drive then starts at its root.
+std::optional<std::vector<std::string>> ShowableWalk(std::string_view rest) {
+  std::vector<std::string> walk;
+  while (!rest.empty()) {
+    const std::size_t slash = rest.find('/');
+    std::string_view name = rest.substr(0, slash);
+    if (!ShowableName(name)) return std::nullopt;
+    walk.emplace_back(name);
+    rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+  }
+  return walk;
+}
+
+std::string_view TrimTrailingBlanks(std::string_view text) {
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
+}
+
+std::uint16_t CodeForLookup(int errno_value) {
+  return errno_value == EACCES ? kAccessDenied : kPathNotFound;
+}
+
+}  // namespace
+
+DrivePaths::DrivePaths(const DriveMap& map) : roots_(map.Roots) {
+  // "/srv/x/" and "/srv/x" are the same root; joining names must not double the slash.
+  for (std::string& root : roots_)
+    while (root.size() > 1 && root.back() == '/') root.pop_back();
+}
+
+// The current drive at start is the one whose root holds the resolved
+// start_dir, with the rest of start_dir as its walk; when none does, the first
+// mapped drive at its root, even when its directory is missing: every change
+// and scan on it then fails, which is how the operator learns.
+void DrivePaths::Start(const std::string& start_dir) {
+  if (const std::optional<std::string> start = RealPath(start_dir)) {
+    if (const std::optional<StartPoint> point = DeepestRootHolding(*start)) {
+      current_ = point->Drive;
+      walked_[current_] = ShowableWalk(point->Rest).value_or(Walk());
+      return;
+    }
+  }
+  for (int d = 0; d < kDrives; ++d) {
+    if (roots_[d].empty()) continue;
+    current_ = d;
+    return;
+  }
+}
+
+// Of the existing roots holding start (resolved), the deepest, the first in
+// letter order among equals.
+std::optional<DrivePaths::StartPoint> DrivePaths::DeepestRootHolding(std::string_view start) const {
+  std::optional<StartPoint> best;
+  std::size_t best_depth = 0;
+  for (int d = 0; d < kDrives; ++d) {
+    if (roots_[d].empty()) continue;
+    const std::optional<std::string> root = RealPath(roots_[d]);
+    if (!root || (best && root->size() <= best_depth)) continue;
+    if (const std::optional<std::string_view> rest = Below(*root, start)) {
+      best = StartPoint{d, *rest};
+      best_depth = root->size();
+    }
+  }
+  return best;
+}
+
+bool DrivePaths::Exists(int drive) const {
+  struct stat st;
+  return !roots_[drive].empty() && stat(roots_[drive].c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string DrivePaths::HostPath(int drive, const Walk& walk) const {
+  std::string path = roots_[drive];
+  for (const std::string& name : walk) {
+    if (path.empty() || path.back() != '/') path += '/';
+    path += name;
+  }
+  return path;
+}
+
+std::string DrivePaths::ShownDir() const {
+  std::string shown{static_cast<char>('A' + current_), ':', '\\'};
+  const Walk& walk = walked_[current_];
+  for (std::size_t i = 0; i < walk.size(); ++i) {
+    if (i > 0) shown += '\\';
+    shown += Utf8ToCp437(walk[i]).value_or(walk[i]);
+  }
+  return shown;
+}
+
+IoResult DrivePaths::Change(std::string_view path) {
+  path = TrimTrailingBlanks(path);
+  if (path.size() >= 2 && path[1] == ':') {
+    const char letter = static_cast<char>(path[0] & ~0x20);  // ASCII upper case
+    if (letter < 'A' || letter > 'Z' || !Exists(letter - 'A'))
+      return IoFailure{kInvalidDrive, "no such drive"};
+    current_ = letter - 'A';
+    path.remove_prefix(2);
+    if (path.empty()) return std::nullopt;
+  } else if (path.empty()) {
+    return IoFailure{kPathNotFound, "no directory named"};
+  }
+  Walk walk = walked_[current_];
+  if (IoResult failure = WalkPath(path, walk)) return failure;
+  walked_[current_] = std::move(walk);
+  return std::nullopt;
+}
+
+// Walks path from the root (a leading separator) or from walk, checking each
+// directory entered. "/" separates like "\": no host name can hold it.
+IoResult DrivePaths::WalkPath(std::string_view path, Walk& walk) const {
+  if (path.front() == '\\' || path.front() == '/') walk.clear();
+  bool checked = false;  // whether the directory walk now names has been entered
+  while (!path.empty()) {
+    const std::size_t sep = path.find_first_of("\\/");
+    const std::string_view step = path.substr(0, sep);
+    path = sep == std::string_view::npos ? std::string_view() : path.substr(sep + 1);
+    if (step.empty() || step == ".") continue;
+    if (step == "..") {
+      if (walk.empty()) return IoFailure{kPathNotFound, "already at the root of the drive"};
+      walk.pop_back();
+      checked = false;
+      continue;
+    }
+    // A NUL would end the host's name early and enter another directory.
+    if (step.find('\0') != std::string_view::npos) return FailureFromErrno(kPathNotFound, ENOENT);
+    walk.push_back(Cp437NameToUtf8(step));
+    if (IoResult failure = Enter(walk)) return failure;
+    checked = true;
+  }
+  // "\", "." and ".." name a directory no step has checked yet; it may be gone.
+  return checked ? std::nullopt : Enter(walk);
+}
+
+// Whether the directory walk names exists and the running user may enter it.
+IoResult DrivePaths::Enter(const Walk& walk) const {
+  const std::string path = HostPath(current_, walk);
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return FailureFromErrno(CodeForLookup(errno), errno);
+  if (!S_ISDIR(st.st_mode)) return FailureFromErrno(kPathNotFound, ENOTDIR);
+  if (faccessat(AT_FDCWD, path.c_str(), X_OK, AT_EACCESS) != 0)
+    return FailureFromErrno(CodeForLookup(errno), errno);
+  return std::nullopt;
+}
+
+}  // namespace filedesk

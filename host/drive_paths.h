@@ -1,0 +1,62 @@
+// Drive letters with a current directory each, over host directories. A
+// drive's current directory is the list of host names walked from its root, so
+// ".." is resolved by name and the program never leaves the root, whatever
+// symbolic links the walk went through.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/drive_map.h"
+#include "host/io_error.h"
+
+namespace filedesk {
+
+class DrivePaths {
+ public:
+  static constexpr int kDrives = 26;
+
+  explicit DrivePaths(const DriveMap& map);
+
+  // Makes current the drive whose root holds start_dir, and start_dir its
+  // current directory (see the .cc for the rules).
+  void Start(const std::string& start_dir);
+
+  // 0 is drive A.
+  int Current() const { return current_; }
+  // Mapped, and its root is a directory now.
+  bool Exists(int drive) const;
+  const std::string& Root(int drive) const { return roots_[drive]; }
+  bool AtRoot() const { return walked_[current_].empty(); }
+
+  // The host directory of the current drive's current directory.
+  std::string HostDir() const { return HostPath(current_, walked_[current_]); }
+
+  // "C:\" at a root, "C:\GAMES\NEW" below it, in code page 437.
+  std::string ShownDir() const;
+
+  // Selects a drive and changes its directory, by a code page 437 path.
+  IoResult Change(std::string_view path);
+
+ private:
+  using Walk = std::vector<std::string>;
+  struct StartPoint {
+    int Drive;
+    std::string_view Rest;  // below the drive's root, '/'-separated
+  };
+
+  std::optional<StartPoint> DeepestRootHolding(std::string_view start) const;
+
+  std::string HostPath(int drive, const Walk& walk) const;
+  IoResult WalkPath(std::string_view path, Walk& walk) const;
+  IoResult Enter(const Walk& walk) const;
+
+  std::array<std::string, kDrives> roots_;
+  std::array<Walk, kDrives> walked_;
+  int current_ = 'C' - 'A';
+};
+
+}  // namespace filedesk

@@ -1,0 +1,91 @@
+// The disk and system services: clock, drives, directory search and change,
+// environment, the command interpreter, text files and the sticky I/O error.
+// Every part of the program reaches the machine through this one interface.
+// Texts are code page 437 bytes; drive paths use backslashes.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace filedesk {
+
+struct TimeOfDay {
+  std::uint16_t Hour = 0;
+  std::uint16_t Minute = 0;
+  std::uint16_t Second = 0;
+  std::uint16_t Hundredths = 0;
+};
+
+// Attribute bits of a directory entry.
+enum EntryAttr : std::uint8_t {
+  kAttrReadOnly = 0x01,
+  kAttrHidden = 0x02,
+  kAttrSystem = 0x04,
+  kAttrVolume = 0x08,
+  kAttrDirectory = 0x10,
+  kAttrArchive = 0x20,
+};
+
+struct ScanEntry {
+  std::uint8_t Attr = 0;
+  std::int64_t Size = 0;
+  std::string Name;  // code page 437, no path
+};
+
+// Status of ScanFirst and ScanNext: 0 means the entry holds a match.
+inline constexpr int kScanOk = 0;
+inline constexpr int kScanNoMoreFiles = 18;
+
+// An open (or failed) text file. Only the host that made it can use it.
+class TextFile {
+ public:
+  struct State;
+  TextFile();
+  explicit TextFile(std::unique_ptr<State> state);
+  TextFile(TextFile&&) noexcept;
+  TextFile& operator=(TextFile&&) noexcept;
+  ~TextFile();
+  State* state() const { return state_.get(); }
+
+ private:
+  std::unique_ptr<State> state_;
+};
+
+class Host {
+ public:
+  virtual ~Host() = default;
+
+  virtual TimeOfDay ClockNow() = 0;
+
+  // drive: 0 the current drive, 1 A, 2 B, 3 C and so on. Bytes, -1 when the
+  // drive does not exist or cannot be read.
+  virtual std::int64_t DriveSize(int drive) = 0;
+  virtual std::int64_t DriveFree(int drive) = 0;
+
+  virtual int ScanFirst(std::string_view pattern, std::uint8_t mask, ScanEntry& entry) = 0;
+  virtual int ScanNext(ScanEntry& entry) = 0;
+
+  // "C:\" at a root, "C:\GAMES\NEW" below it.
+  virtual std::string GetCurrentDir() = 0;
+  virtual void ChangeDir(std::string_view path) = 0;
+
+  virtual std::string EnvValue(std::string_view name) = 0;
+  // Runs the command interpreter (COMSPEC, or /bin/sh) with "-c command" in the
+  // directory the browser shows, and waits for it.
+  virtual void RunCommand(std::string_view command) = 0;
+
+  // An empty name means standard input, or standard output.
+  virtual TextFile OpenText(std::string_view name) = 0;
+  virtual TextFile CreateText(std::string_view name) = 0;
+  virtual std::string ReadTextLine(TextFile& file, int max) = 0;
+  virtual void WriteTextLine(TextFile& file, std::string_view text) = 0;
+  virtual void CloseText(TextFile& file) = 0;
+
+  virtual std::uint16_t TakeIoError() = 0;
+  // What went wrong in the failure last recorded, for a message to the operator.
+  virtual std::string IoErrorText() const = 0;
+};
+
+}  // namespace filedesk

@@ -1,0 +1,181 @@
+#include "host/linux_host.h"
+
+#include <sys/statvfs.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <optional>
+#include <utility>
+#include <variant>
+
+#include "console/cp437.h"
+#include "host/dir_scan.h"
+#include "host/drive_paths.h"
+#include "host/io_error.h"
+#include "host/shell_child.h"
+#include "host/text_file.h"
+
+namespace filedesk {
+
+struct LinuxHost::State {
+  State(HostOptions opts, IoError& error)
+      : Options(std::move(opts)), PendingError(error), Drives(Options.Drives) {
+    Drives.Start(Options.StartDir);
+  }
+
+  // Records a failure: its code becomes the pending IoError, its reason the text
+  // the operator is shown.
+  void Fail(IoFailure failure) {
+    PendingError.Code = failure.Code;
+    Reason = std::move(failure.Reason);
+  }
+
+  // A text file opened by open (TextReader::Open or TextWriter::Create); not
+  // open when that fails. The name is a host path as the command line gave it.
+  template <class Kind>
+  TextFile MakeFile(std::string_view name, IoResult (Kind::*open)(const std::string&)) {
+    auto state = std::make_unique<TextFile::State>();
+    Kind& kind = state->File.emplace<Kind>();
+    if (IoResult failure = (kind.*open)(std::string(name))) {
+      Fail(std::move(*failure));
+      return TextFile();
+    }
+    return TextFile(std::move(state));
+  }
+
+  // The reader or writer of file; nothing, with the failure recorded, when the
+  // file is not open or open the other way.
+  template <class Kind>
+  Kind* FileAs(TextFile& file, IoFailure other_way) {
+    if (file.state() == nullptr) {
+      Fail({kFileNotOpen, "file not open"});
+      return nullptr;
+    }
+    Kind* kind = std::get_if<Kind>(&file.state()->File);
+    if (kind == nullptr) Fail(std::move(other_way));
+    return kind;
+  }
+
+  // The statvfs of drive n's root (0 the current drive, 1 A ...), when it exists.
+  std::optional<struct statvfs> DriveStats(int n) const {
+    const int drive = n == 0 ? Drives.Current() : n - 1;
+    struct statvfs st;
+    if (drive < 0 || drive >= DrivePaths::kDrives || !Drives.Exists(drive) ||
+        statvfs(Drives.Root(drive).c_str(), &st) != 0)
+      return std::nullopt;
+    return st;
+  }
+
+  HostOptions Options;
+  IoError& PendingError;
+  std::string Reason;
+  DrivePaths Drives;
+  DirScan Scan;
+  std::string DeferredStdout;
+};
+
+LinuxHost::LinuxHost(HostOptions options, IoError& io_error)
+    : state_(std::make_unique<State>(std::move(options), io_error)) {}
+
+LinuxHost::~LinuxHost() = default;
+
+TimeOfDay LinuxHost::ClockNow() {
+  timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  tm local;
+  localtime_r(&now.tv_sec, &local);
+  return TimeOfDay{static_cast<std::uint16_t>(local.tm_hour),
+                   static_cast<std::uint16_t>(local.tm_min),
+                   static_cast<std::uint16_t>(local.tm_sec),
+                   static_cast<std::uint16_t>(now.tv_nsec / 10'000'000)};
+}
+
+std::int64_t LinuxHost::DriveSize(int drive) {
+  const auto st = state_->DriveStats(drive);
+  return st ? static_cast<std::int64_t>(st->f_blocks * st->f_frsize) : -1;
+}
+
+std::int64_t LinuxHost::DriveFree(int drive) {
+  const auto st = state_->DriveStats(drive);
+  return st ? static_cast<std::int64_t>(st->f_bavail * st->f_frsize) : -1;
+}
+
+int LinuxHost::ScanFirst(std::string_view pattern, std::uint8_t mask, ScanEntry& entry) {
+  const DrivePaths& drives = state_->Drives;
+  return state_->Scan.First(drives.HostDir(), !drives.AtRoot(), pattern, mask, entry);
+}
+
+int LinuxHost::ScanNext(ScanEntry& entry) { return state_->Scan.Next(entry); }
+
+std::string LinuxHost::GetCurrentDir() { return state_->Drives.ShownDir(); }
+
+void LinuxHost::ChangeDir(std::string_view path) {
+  if (IoResult failure = state_->Drives.Change(path)) state_->Fail(std::move(*failure));
+}
+
+std::string LinuxHost::EnvValue(std::string_view name) {
+  const char* value = std::getenv(std::string(name).c_str());
+  return value != nullptr ? value : "";
+}
+
+void LinuxHost::RunCommand(std::string_view command) {
+  std::string interpreter = EnvValue("COMSPEC");
+  if (interpreter.empty()) interpreter = "/bin/sh";
+  RunShellChild(interpreter, Cp437NameToUtf8(command), CurrentHostDir(),
+                state_->Options.TerminateRequested);
+}
+
+TextFile LinuxHost::OpenText(std::string_view name) {
+  TextFile file = state_->MakeFile(name, &TextReader::Open);
+  if (file.state() != nullptr)
+    std::get<TextReader>(file.state()->File).GiveUpWhen(state_->Options.TerminateRequested);
+  return file;
+}
+
+TextFile LinuxHost::CreateText(std::string_view name) {
+  return state_->MakeFile(name, &TextWriter::Create);
+}
+
+// While an error is pending, reads and writes are skipped whole and the file
+// is not touched.
+std::string LinuxHost::ReadTextLine(TextFile& file, int max) {
+  if (state_->PendingError.Pending()) return {};
+  auto* reader =
+      state_->FileAs<TextReader>(file, {kFileNotOpenForInput, "file not open for input"});
+  std::string line;
+  if (reader == nullptr) return line;
+  if (IoResult failure = reader->ReadLine(max, line)) {
+    state_->Fail(std::move(*failure));
+    line.clear();
+  }
+  return line;
+}
+
+void LinuxHost::WriteTextLine(TextFile& file, std::string_view text) {
+  if (state_->PendingError.Pending()) return;
+  auto* writer =
+      state_->FileAs<TextWriter>(file, {kFileNotOpenForOutput, "file not open for output"});
+  if (writer != nullptr) writer->WriteLine(text);
+}
+
+void LinuxHost::CloseText(TextFile& file) {
+  if (file.state() == nullptr) {
+    state_->Fail({kFileNotOpen, "file not open"});
+    return;
+  }
+  if (auto* writer = std::get_if<TextWriter>(&file.state()->File)) {
+    if (IoResult failure = writer->Finish(state_->DeferredStdout))
+      state_->Fail(std::move(*failure));
+  }
+  file = TextFile();  // closes; a temporary file left over is removed
+}
+
+std::uint16_t LinuxHost::TakeIoError() { return std::exchange(state_->PendingError.Code, 0); }
+
+std::string LinuxHost::IoErrorText() const { return state_->Reason; }
+
+std::string LinuxHost::CurrentHostDir() const { return state_->Drives.HostDir(); }
+
+std::string LinuxHost::TakeDeferredStdout() { return std::exchange(state_->DeferredStdout, {}); }
+
+}  // namespace filedesk

@@ -1,0 +1,284 @@
+// The directory table: the current drive and directory read back, the scan into
+// entries of padded name, attribute, mark and size, and the full paths of listed names;
+// on real temporary trees through the headless console.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "browser/browse_loop.h"
+#include "browser/dir_table.h"
+#include "browser/screen_frame.h"
+#include "browser/toggle_flag.h"
+#include "tests/support/browser_rig.h"
+#include "tests/support/child_process.h"
+
+namespace filedesk {
+namespace {
+
+using testing::BrowserRig;
+using testing::BrowserTree;
+using testing::EntryFileName;
+using testing::OptionsWithDrives;
+using testing::RowBytes;
+using testing::TempTree;
+
+// One entry as "name|attr|mark|size", attr in hex; the name with its blanks.
+std::string Slot(const DirTable& t, int e) {
+  const DirEntry& entry = t.At(e);
+  char attr[8];
+  std::snprintf(attr, sizeof attr, "%02x", entry.Attr);
+  return entry.Name + "|" + attr + "|" + std::to_string(int{entry.Marked}) + "|" +
+         std::to_string(entry.Size);
+}
+
+// Entries 1 to EntryEnd - 1: the whole table.
+std::vector<std::string> Listing(const DirTable& t) {
+  std::vector<std::string> slots;
+  for (int e = 1; e < t.EntryEnd(); ++e) slots.push_back(Slot(t, e));
+  return slots;
+}
+
+void Scan(Browser& b) {
+  ReadCurrentDir(b);
+  ScanDirectory(b);
+}
+
+class DirTableTest : public ::testing::Test, protected BrowserTree {};
+
+TEST_F(DirTableTest, RootListingInDeliveredOrderWithPaddedNames) {
+  tree.MakeDir("c/SUB");
+  tree.MakeDir("c/.hdir");
+  tree.MakeFile("c/.hid", "abc");
+  tree.MakeFile("c/a", "1");
+  tree.MakeFile("c/abcdefgh.txt", "12");
+  tree.MakeFile("c/a-long-name-of-25-chars!", "1234");
+  tree.MakeSparseFile("c/big.bin", 5LL << 30);
+  ASSERT_EQ(mkfifo(tree.Path("c/pipe").c_str(), 0644), 0);  // a system entry: not asked for
+  Scan(StartFresh().b);
+  const DirTable& t = rig->b.Table;
+  EXPECT_EQ(Listing(t), (std::vector<std::string>{
+                            "C:\\          |10|0|0",
+                            ".hdir        |12|0|0",
+                            "SUB          |10|0|0",
+                            ".hid         |22|0|3",
+                            "a            |20|0|1",
+                            "a-long-name-of-25-chars! |20|0|4",
+                            "abcdefgh.txt |20|0|2",
+                            "big.bin      |20|0|5368709120",
+                        }));
+  EXPECT_EQ(t.EntryEnd(), 9);
+}
+
+TEST_F(DirTableTest, DotEntriesComeFirstBelowTheRoot) {
+  tree.MakeDir("c/GAMES/NEW");
+  tree.MakeFile("c/GAMES/DOOM.EXE", "doom");
+  tree.MakeDir("c/EMPTY");
+  Scan(StartFresh("GAMES").b);
+  EXPECT_EQ(Listing(rig->b.Table), (std::vector<std::string>{
+                                       "C:\\          |10|0|0",
+                                       ".            |10|0|0",
+                                       "..           |10|0|0",
+                                       "NEW          |10|0|0",
+                                       "DOOM.EXE     |20|0|4",
+                                   }));
+  EXPECT_EQ(rig->b.CurDir, "GAMES");
+
+  rig->host.ChangeDir("\\EMPTY");
+  Scan(rig->b);
+  // Nothing of the longer listing before stays behind.
+  EXPECT_EQ(rig->b.Table.EntryEnd(), 4);
+  EXPECT_EQ(Listing(rig->b.Table), (std::vector<std::string>{
+                                       "C:\\          |10|0|0",
+                                       ".            |10|0|0",
+                                       "..           |10|0|0",
+                                   }));
+}
+
+TEST_F(DirTableTest, EmptyRootHoldsTheRootEntryAlone) {
+  Scan(StartFresh().b);
+  EXPECT_EQ(Listing(rig->b.Table), (std::vector<std::string>{"C:\\          |10|0|0"}));
+  EXPECT_EQ(rig->b.Table.EntryEnd(), 2);
+}
+
+TEST(DirTableDrives, RootEntryNamesTheCurrentDrive) {
+  TempTree tree;
+  tree.MakeDir("c");
+  tree.MakeFile("d/x");
+  BrowserRig rig(OptionsWithDrives({{'C', tree.Path("c")}, {'D', tree.Path("d")}}, tree.Path("d")));
+  Scan(rig.b);
+  EXPECT_EQ(rig.b.Drive, 'D');
+  EXPECT_EQ(Slot(rig.b.Table, 1), "D:\\          |10|0|0");
+}
+
+// Root sees every file as writable; an ordinary user does not.
+TEST(DirTableUnprivileged, ReadOnlyFilesCarryTheReadOnlyBit) {
+  TempTree tree;
+  tree.MakeFile("c/locked", "l");
+  tree.MakeFile("c/open", "o");
+  tree.SetMode("c/locked", 0444);
+  tree.SetMode("c/open", 0666);
+  const testing::ChildReport report = testing::RunUnprivileged([&] {
+    BrowserRig rig(OptionsWithDrives({{'C', tree.Path("c")}}, tree.Path("c")));
+    Scan(rig.b);
+    return Slot(rig.b.Table, 2) + "\n" + Slot(rig.b.Table, 3);
+  });
+  ASSERT_TRUE(report.Ok()) << report.output;
+  EXPECT_EQ(report.output, "locked       |21|0|1\nopen         |20|0|1");
+}
+
+TEST(DirTableFlagPath, RootAndBelow) {
+  struct Case {
+    char drive;
+    const char* cur_dir;
+    const char* name;
+    const char* path;
+  };
+  const Case cases[] = {
+      {'C', "", "A.B          ", "C:\\A.B          "},
+      {'A', "", "README.TXT   ", "A:\\README.TXT   "},
+      {'C', "GAMES", "DOOM.EXE     ", "C:\\GAMES\\DOOM.EXE     "},
+      {'C', "GAMES\\NEW", "X            ", "C:\\GAMES\\NEW\\X            "},
+      {'D', "src", "a-long-name.cc ", "D:\\src\\a-long-name.cc "},
+  };
+  TempTree tree;
+  BrowserRig rig(OptionsWithDrives({{'C', tree.Root()}}));
+  Browser& b = rig.b;
+  for (const Case& c : cases) {
+    b.Drive = c.drive;
+    b.CurDir = c.cur_dir;
+    EXPECT_EQ(FlagPath(b, c.name), c.path) << c.drive << ":" << c.cur_dir << " " << c.name;
+  }
+}
+
+// Marks come from the flag list in every scan, by the whole path byte for byte.
+TEST_F(DirTableTest, MarksFollowTheFlagListAcrossDirectories) {
+  tree.MakeFile("c/GAMES/DOOM.EXE", "doom");
+  tree.MakeFile("c/GAMES/zork.bat", "x");
+  tree.MakeFile("c/GAMES/QUAKE.EXE", "quake");
+  tree.MakeFile("c/DOOM.EXE", "root copy");
+  Browser& b = StartFresh("GAMES").b;
+  Scan(b);
+  // Entries: root, ".", "..", DOOM.EXE, QUAKE.EXE, zork.bat.
+  ASSERT_EQ(b.Table.At(4).Name, "DOOM.EXE     ");
+  b.Row = 3;
+  ToggleFlag(b);
+  ASSERT_EQ(b.session.Flags.Paths()[0], "C:\\GAMES\\DOOM.EXE     ");
+  // Paths that differ only in case or in the pad blanks name no listed entry.
+  b.session.Flags.Add("C:\\GAMES\\QUAKE.exe    ", 0);
+  b.session.Flags.Add("C:\\GAMES\\zork.bat", 0);
+
+  b.host.ChangeDir("\\");
+  Scan(b);
+  ASSERT_EQ(b.Table.At(3).Name, "DOOM.EXE     ");
+  EXPECT_FALSE(b.Table.At(3).Marked) << "a file of the same name at the root";
+
+  b.host.ChangeDir("GAMES");
+  Scan(b);
+  std::vector<int> marks;
+  for (int e = 1; e < b.Table.EntryEnd(); ++e) marks.push_back(b.Table.At(e).Marked);
+  EXPECT_EQ(marks, (std::vector<int>{0, 0, 0, 1, 0, 0}));
+
+  // With no file flagged, nothing is marked.
+  b.session.Flags.Clear();
+  Scan(b);
+  for (int e = 1; e < b.Table.EntryEnd(); ++e) EXPECT_FALSE(b.Table.At(e).Marked) << e;
+}
+
+// The table has no fixed size (not the 1000 slots of the original): every entry
+// is listed, counted and reachable with the cursor keys.
+TEST_F(DirTableTest, LargeDirectoryIsListedWholeAndEveryEntryReachable) {
+  constexpr int kFiles = 1500;
+  MakeEntryFiles("BIG", 4, kFiles + 3);  // after the root entry, "." and ".."
+  BrowserRig& r = StartFresh("BIG");
+  testing::ScriptKeys(r.keys, std::to_string(kFiles + 2) + "d" + "d");
+  EXPECT_FALSE(r.Browse());
+  const DirTable& t = r.b.Table;
+  EXPECT_EQ(t.EntryEnd(), kFiles + 4);
+  for (int e = 4; e < t.EntryEnd(); ++e)
+    ASSERT_EQ(t.At(e).Name, EntryFileName(e) + "        ") << e;
+  EXPECT_EQ(RowBytes(r.Screen(), 24, 24, 38), "FiLES : 1500   ");
+  // The cursor has walked to the last entry, and the last Down did nothing.
+  EXPECT_EQ(r.b.CursorEntry(), kFiles + 3);
+  EXPECT_EQ(r.b.Top, kFiles + 3 - 90);
+  EXPECT_EQ(testing::Bars(r.Screen()),
+            (std::vector<testing::Bar>{{63, 22, 13, EntryFileName(kFiles + 3) + "        "}}));
+}
+
+TEST_F(DirTableTest, ReadCurrentDirSplitsDriveAndPath) {
+  tree.MakeDir("c/GAMES/DOOM");
+  Browser& b = StartFresh("GAMES/DOOM").b;
+  ReadCurrentDir(b);
+  EXPECT_EQ(b.Drive, 'C');
+  EXPECT_EQ(b.CurDir, "GAMES\\DOOM");
+  b.host.ChangeDir("\\");
+  ReadCurrentDir(b);
+  EXPECT_EQ(b.CurDir, "");
+}
+
+void ExpectDiskErrorScreen(const CellImage& screen) {
+  EXPECT_EQ(RowBytes(screen, 1), testing::Padded("DiSK ERR0R - MAYBE iLLEGAL DRiVE 0R PATH!"));
+  EXPECT_EQ(RowBytes(screen, 2), testing::Padded(""));
+  EXPECT_EQ(RowBytes(screen, 3), testing::Padded("HALTiNG!!!!"));
+  EXPECT_EQ(testing::AttrRuns(screen, 1), "1-80:0C");
+}
+
+// A failure left pending by any earlier operation stops the next reading of
+// the current directory.
+TEST_F(DirTableTest, PendingFailureStopsReadCurrentDir) {
+  Browser& b = StartFresh().b;
+  b.host.ChangeDir("Missing");
+  const auto exit = rig->RunToExit([&] { ReadCurrentDir(b); });
+  ASSERT_TRUE(exit.has_value());
+  EXPECT_EQ(exit->Code, 1);
+  EXPECT_EQ(exit->Farewell, "DiSK ERR0R - MAYBE iLLEGAL DRiVE 0R PATH!\r\n\r\nHALTiNG!!!!\r\n");
+  ExpectDiskErrorScreen(rig->Screen());
+}
+
+// A directory removed while it is shown: the next pass cannot enter it, lists
+// nothing and draws no text; the pass after it stops with the disk error.
+TEST_F(DirTableTest, VanishedDirectoryStopsTheRescanAfterNext) {
+  tree.MakeFile("c/GAMES/DOOM.EXE");
+  Browser& b = StartFresh("GAMES").b;
+  RescanPass(b);
+  ASSERT_EQ(b.Table.EntryEnd(), 5);
+  ASSERT_EQ(unlink(tree.Path("c/GAMES/DOOM.EXE").c_str()), 0);
+  ASSERT_EQ(rmdir(tree.Path("c/GAMES").c_str()), 0);
+
+  ASSERT_FALSE(rig->RunToExit([&] { RescanPass(b); }).has_value());
+  EXPECT_NE(rig->io.Code, 0);
+  EXPECT_EQ(b.Table.EntryEnd(), 2);
+  EXPECT_EQ(RowBytes(rig->Screen(), 24, 24, 38), std::string(15, ' '))
+      << "the file count is silenced";
+
+  const auto exit = rig->RunToExit([&] { RescanPass(b); });
+  ASSERT_TRUE(exit.has_value());
+  EXPECT_EQ(exit->Code, 1);
+  ExpectDiskErrorScreen(rig->Screen());
+}
+
+// A drive whose root is missing: the first pass shows the frame and 0 K, finds
+// nothing, and any rescan then stops.
+TEST(DirTableDrives, MissingDriveRootStopsAtTheFirstRescan) {
+  TempTree tree;
+  BrowserRig rig(OptionsWithDrives({{'C', tree.Path("missing")}}, tree.Path("")));
+  rig.keys.Keys("\r");  // Enter on the root entry asks for a new reading
+  const auto exit = rig.RunToExit([&] { BrowseLoop(rig.b); });
+  ASSERT_TRUE(exit.has_value());
+  EXPECT_EQ(exit->Code, 1);
+  ExpectDiskErrorScreen(rig.Screen());
+
+  BrowserRig first(OptionsWithDrives({{'C', tree.Path("missing")}}, tree.Path("")));
+  RescanPass(first.b);
+  EXPECT_EQ(first.b.Table.EntryEnd(), 2);
+  EXPECT_EQ(RowBytes(first.Screen(), 3, 1, 22), "DRiVE [C]   PATH  C:\\ ");
+  EXPECT_EQ(RowBytes(first.Screen(), 24, 1, 14), "DiSKSiZE : 0 K");
+  EXPECT_EQ(RowBytes(first.Screen(), 25, 1, 14), "FREE     : 0 K");
+}
+
+}  // namespace
+}  // namespace filedesk

@@ -1,0 +1,536 @@
+// The program frame end to end: the real binary in a pseudo-terminal. What only
+// the terminal shows: the info words, runs that draw nothing, the disk-error
+// message left on the normal screen, the ways out by Ctrl-C and by signal with
+// the terminal given back, key sequences, colours under 16 and 8 colours, a
+// locale without UTF-8, a window too small, and standard input and output as
+// the exchange file.
+#include <signal.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <functional>
+#include <optional>
+
+#include <gtest/gtest.h>
+
+#include "console/cp437.h"
+#include "menu/title_picture.h"
+#include "tests/support/filedesk_options.h"
+#include "tests/support/pty_session.h"
+#include "tests/support/temp_tree.h"
+
+namespace filedesk::testing {
+namespace {
+
+constexpr const char* kEnterAltScreen = "\033[?1049h";
+
+// The browser's first screen is up: the frame title, the cursor on the root
+// entry, and the footer's last row (a screen is painted from the top down).
+bool BrowserUp(const PtySession& s) {
+  return s.RowText(1).find("MORVANE-FILEDESK") != std::string::npos && s.At(3, 5).bg == 1 &&
+         s.At(3, 5).glyph == U'C' && s.RowText(25).find("FLAGGED : ") != std::string::npos &&
+         s.At(59, 25).glyph == U'K';
+}
+
+// The menu is up with the bar on item n (rows 13 to 17, the bar in light grey).
+bool MenuBarOn(const PtySession& s, int item) {
+  return s.At(11, 12 + item).glyph == U'\u258C' && s.At(12, 12 + item).bg == 7 &&
+         s.RowText(13).find("FLAG TXT/ANSi/RiP") != std::string::npos;
+}
+
+// The grid row (5 to 22) of column 1 where the cursor cell is highlighted.
+int CursorRow(const PtySession& s) {
+  for (int row = 5; row <= 22; ++row)
+    if (s.At(3, row).bg == 1) return row;
+  return 0;
+}
+
+void ExpectTerminalGivenBack(const PtySession& s) {
+  EXPECT_FALSE(s.AltScreen());
+  EXPECT_TRUE(s.CursorVisible());
+  EXPECT_TRUE(s.CurrentPen().IsReset()) << ::testing::PrintToString(s.CurrentPen());
+  const struct termios t = s.Termios();
+  EXPECT_TRUE(t.c_lflag & ICANON);
+  EXPECT_TRUE(t.c_lflag & ECHO);
+  EXPECT_TRUE(t.c_lflag & ISIG);
+}
+
+// The first byte of the raw output that only screen content gone wrong can
+// explain: a C0 control other than ESC, CR, LF, BS and TAB (those the
+// terminal's own sequences use), DEL, a C1 control, a byte that is not UTF-8
+// in a UTF-8 stream, or any byte above 127 in another. An ESC from content is
+// not caught here; the tests look for the text that would follow it instead.
+std::optional<std::size_t> StrayControl(const std::string& out, bool utf8) {
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const auto b = static_cast<unsigned char>(out[i]);
+    if (b == 0x1B || b == '\r' || b == '\n' || b == '\b' || b == '\t') continue;
+    if (b < 0x20 || b == 0x7F) return i;
+    if (b < 0x80) continue;
+    if (!utf8) return i;
+    const int more = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC2 ? 1 : -1;
+    if (more < 0 || i + more >= out.size()) return i;
+    char32_t cp = b & (0x3F >> more);
+    for (int k = 1; k <= more; ++k) {
+      const auto c = static_cast<unsigned char>(out[i + k]);
+      if ((c & 0xC0) != 0x80) return i;
+      cp = (cp << 6) | (c & 0x3F);
+    }
+    if (cp >= 0x80 && cp <= 0x9F) return i;
+    i += more;
+  }
+  return std::nullopt;
+}
+
+std::string Around(const std::string& out, std::size_t at) {
+  const std::size_t from = at < 20 ? 0 : at - 20;
+  std::string text;
+  for (char c : out.substr(from, 40)) {
+    const auto b = static_cast<unsigned char>(c);
+    char hex[8];
+    std::snprintf(hex, sizeof hex, b < 0x20 || b >= 0x7F ? "\\x%02X" : "%c", b);
+    text += hex;
+  }
+  return text;
+}
+
+TEST(FrameEndToEnd, InfoWordsPrintToStdoutAndDrawNothing) {
+  TempTree tree;
+  tree.MakeDir("c");
+  struct Case {
+    const char* word;
+    std::function<bool(const std::string&)> text_ok;
+  };
+  const Case cases[] = {
+      {"--help",
+       [](const std::string& t) {
+         return t.rfind("usage: filedesk MODE [EXCHANGEFILE]\n", 0) == 0;
+       }},
+      {"--version", [](const std::string& t) { return t == "filedesk 1.0\n"; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.word);
+    PtyOptions options = FiledeskOptions(tree.Path("c"), {c.word});
+    options.stdout_path = tree.Path(std::string("out") + c.word);
+    PtySession session(options);
+    EXPECT_EQ(session.WaitExit(), 0);
+    const std::string text = Contents(*options.stdout_path);
+    EXPECT_TRUE(c.text_ok(text)) << text;
+    EXPECT_EQ(session.Output(), "") << "nothing reaches the terminal";
+  }
+}
+
+// No mode: the run ends at once; the terminal sees not a byte, not even the
+// switch to the alternate screen, and the exchange file is not touched.
+TEST(FrameEndToEnd, NoModeDrawsNothingAndTouchesNothing) {
+  TempTree tree;
+  tree.MakeDir("c");
+  const std::string ex = tree.MakeFile("board/ex.txt", "viewer\r\n");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{}, {"x", ex}, {"-v", ex, "V"}}) {
+    SCOPED_TRACE(args.size());
+    PtySession session(FiledeskOptions(tree.Path("c"), args));
+    EXPECT_EQ(session.WaitExit(), 0);
+    EXPECT_EQ(session.Output(), "");
+    EXPECT_EQ(Contents(ex), "viewer\r\n");
+  }
+}
+
+// The exchange file is missing: nothing of the calibration or the frame is
+// drawn, the disk-error message stays on the normal screen, and no file is made.
+TEST(FrameEndToEnd, MissingExchangeFileLeavesTheDiskErrorOnTheNormalScreen) {
+  TempTree tree;
+  tree.MakeFile("c/README.TXT", "x");
+  tree.MakeDir("board");
+  const std::string ex = tree.Path("board/ex.txt");
+  PtySession session(FiledeskOptions(tree.Path("c"), {"V", ex}));
+  ASSERT_EQ(session.WaitExit(), 1) << session.ScreenText();
+  EXPECT_FALSE(session.AltScreen());
+  EXPECT_EQ(session.RowText(1).substr(0, 41), "DiSK ERR0R - MAYBE iLLEGAL DRiVE 0R PATH!");
+  EXPECT_EQ(session.RowText(2), std::string(80, ' '));
+  EXPECT_EQ(session.RowText(3).substr(0, 12), "HALTiNG!!!! ");
+  EXPECT_EQ(session.Output().find("CALCULAT"), std::string::npos);
+  EXPECT_EQ(session.Output().find("MORVANE"), std::string::npos);
+  EXPECT_EQ(session.Output().find("README"), std::string::npos);
+  EXPECT_FALSE(Exists(ex));
+  ExpectTerminalGivenBack(session);
+}
+
+// Ctrl-C in the menu and in the browser, SIGTERM and SIGHUP: exit code 255, the
+// caret and C on the normal screen, the exchange file as it was, and the
+// terminal as it was found.
+TEST(FrameEndToEnd, BreakAndSignalsEndWith255AndGiveTheTerminalBack) {
+  struct Case {
+    const char* name;
+    const char* mode;
+    std::function<void(PtySession&)> stop;
+  };
+  const Case cases[] = {
+      {"Ctrl-C in the menu", "S", [](PtySession& s) { s.Send("\x03"); }},
+      {"SIGHUP in the menu", "S", [](PtySession& s) { s.Signal(SIGHUP); }},
+      {"SIGINT in the menu", "S", [](PtySession& s) { s.Signal(SIGINT); }},
+      {"Ctrl-C in the browser", "D", [](PtySession& s) { s.Send("\x03"); }},
+      {"SIGTERM in the browser", "U", [](PtySession& s) { s.Signal(SIGTERM); }},
+      {"Ctrl-C during the calibration", "V", [](PtySession& s) { s.Send("\x03"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempTree tree;
+    tree.MakeFile("c/FILE.TXT", "x");
+    const std::string ex = tree.MakeFile("board/ex.txt", "viewer\r\nold\r\n");
+    struct stat before {};
+    stat(ex.c_str(), &before);
+    PtySession session(FiledeskOptions(tree.Path("c"), {c.mode, ex}));
+    const bool menu = std::string(c.mode) == "S";
+    const bool calibrating = std::string(c.mode) == "V";
+    ASSERT_TRUE(session.WaitFor([&](const PtySession& s) {
+      if (calibrating) return s.RowText(1).find("CALCULATiNG ACTUAL SPEED...") != std::string::npos;
+      return menu ? MenuBarOn(s, 1) : BrowserUp(s);
+    })) << session.ScreenText();
+    if (!menu && !calibrating) {
+      session.Send("\033OB ");  // a flag that must not reach the file
+      ASSERT_TRUE(session.WaitForRowText(24, "FiLES FLAGGED : 1")) << session.ScreenText();
+    }
+    c.stop(session);
+    ASSERT_EQ(session.WaitExit(), 255) << session.ScreenText();
+    EXPECT_EQ(session.RowText(1).substr(0, 3), "^C ") << session.ScreenText();
+    struct stat after {};
+    stat(ex.c_str(), &after);
+    EXPECT_EQ(Contents(ex), "viewer\r\nold\r\n");
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    ExpectTerminalGivenBack(session);
+  }
+}
+
+// A crash still gives the terminal back: the fatal signals restore the modes
+// found at start and leave the full-screen view before the process dies of them.
+// (SIGSEGV, SIGBUS and SIGFPE belong to the sanitizers in their build, so these
+// two stand for the rest.)
+TEST(FrameEndToEnd, CrashGivesTheTerminalBack) {
+  for (const int signo : {SIGABRT, SIGILL}) {
+    SCOPED_TRACE(signo);
+    TempTree tree;
+    tree.MakeFile("c/FILE.TXT", "x");
+    const std::string ex = tree.MakeFile("board/ex.txt", "viewer\r\n");
+    PtySession session(FiledeskOptions(tree.Path("c"), {"D", ex}));
+    ASSERT_TRUE(session.WaitFor(BrowserUp)) << session.ScreenText();
+    ASSERT_TRUE(session.AltScreen());
+    session.Signal(signo);
+    ASSERT_EQ(session.WaitExit(), 128 + signo) << session.ScreenText();
+    EXPECT_EQ(Contents(ex), "viewer\r\n");
+    ExpectTerminalGivenBack(session);
+  }
+}
+
+// Under xterm-256color: the frame in its colours with bright foregrounds as
+// bright colours, a UTF-8 name drawn as its glyphs, and nothing of the screen
+// content (the name, the viewer command) reaching the terminal as control
+// bytes. Then the keys: CSI and SS3 forms of an arrow both move the cursor, an
+// unknown sequence neither moves it nor ends the browser, a lone Esc ends it.
+TEST(FrameEndToEnd, SixteenColoursAndKeySequencesInTheBrowser) {
+  TempTree tree;
+  tree.MakeDir("c/GAMES");
+  tree.MakeFile("c/\xC3\x84RGER.TXT", "x");  // \x8E in code page 437: a C1 control if sent raw
+  tree.MakeFile("c/README.TXT", "x");
+  const std::string ex = tree.MakeFile("board/ex.txt", "\033]0;pwned\007\033[2Jless\r\n");
+  PtySession session(FiledeskOptions(tree.Path("c"), {"D", ex}));
+  ASSERT_TRUE(session.WaitFor(BrowserUp)) << session.ScreenText();
+  ASSERT_TRUE(session.WaitForText("README.TXT"));
+
+  // Frame: magenta title and double line, blue rule, cyan labels with bright
+  // cyan figures, white directories, light grey files.
+  const Cell title = session.At(51, 1);
+  EXPECT_EQ(title.glyph, U'\u2551');
+  EXPECT_EQ(title.fg, 5);
+  EXPECT_EQ(session.At(1, 2).glyph, U'\u2550');
+  EXPECT_EQ(session.At(1, 2).fg, 5);
+  EXPECT_EQ(session.At(1, 4).glyph, U'\u2500');
+  EXPECT_EQ(session.At(1, 4).fg, 1);
+  EXPECT_EQ(session.At(1, 24).fg, 3);
+  EXPECT_EQ(session.At(12, 24).fg, 11) << "the disk size figure";
+  EXPECT_FALSE(session.At(12, 24).bold);
+  const Cell dir = session.At(3, 6);
+  EXPECT_EQ(dir.glyph, U'G');
+  EXPECT_EQ(dir.fg, 15);
+  EXPECT_FALSE(dir.bold);
+  for (const Cell& cell : {title, dir}) EXPECT_EQ(cell.bg, 0);
+  EXPECT_NE(session.ScreenText().find("\u00C4RGER.TXT"), std::string::npos) << session.ScreenText();
+  EXPECT_EQ(session.At(3, 7).fg, 7);
+
+  EXPECT_EQ(CursorRow(session), 5);
+  session.Send("\033[B");
+  ASSERT_TRUE(session.WaitFor([](const PtySession& s) { return CursorRow(s) == 6; }));
+  session.Send("\033OB");
+  ASSERT_TRUE(session.WaitFor([](const PtySession& s) { return CursorRow(s) == 7; }));
+  // Unknown: Up with a modifier the program has no code for. The SS3 Up after
+  // it shows that the browser still reads keys and that only one Up arrived.
+  session.Send("\033[1;9A");
+  session.Send("\033OA");
+  ASSERT_TRUE(session.WaitFor([](const PtySession& s) { return CursorRow(s) == 6; }))
+      << session.ScreenText();
+  session.Send("\033[A");
+  ASSERT_TRUE(session.WaitFor([](const PtySession& s) { return CursorRow(s) == 5; }));
+
+  session.Send("\033");
+  ASSERT_EQ(session.WaitExit(), 0) << session.ScreenText();
+  EXPECT_EQ(Contents(ex), "**\r\n");
+  ExpectTerminalGivenBack(session);
+  const std::string& out = session.Output();
+  EXPECT_EQ(out.find("pwned"), std::string::npos);
+  if (const auto at = StrayControl(out, true))
+    ADD_FAILURE() << "at " << *at << ": " << Around(out, *at);
+}
+
+// Under TERM=xterm (8 colours): bright foregrounds are drawn bold in their
+// base colour; the others are not bold.
+TEST(FrameEndToEnd, EightColoursDrawBrightAsBold) {
+  TempTree tree;
+  tree.MakeDir("c/GAMES");
+  tree.MakeFile("c/README.TXT", "x");
+  const std::string ex = tree.MakeFile("board/ex.txt", "less\r\n");
+  PtyOptions options = FiledeskOptions(tree.Path("c"), {"D", ex});
+  options.term = "xterm";
+  PtySession session(options);
+  ASSERT_TRUE(session.WaitFor(BrowserUp)) << session.ScreenText();
+  ASSERT_TRUE(session.WaitForText("README.TXT"));
+
+  struct Expect {
+    const char* what;
+    int col, row;
+    int fg;
+    bool bold;
+  };
+  const Expect cells[] = {
+      {"title", 51, 1, 5, false},           {"rule", 1, 4, 1, false},
+      {"label", 1, 24, 3, false},           {"figure (bright cyan)", 12, 24, 3, true},
+      {"directory (white)", 3, 6, 7, true}, {"file (light grey)", 3, 7, 7, false},
+  };
+  for (const Expect& e : cells) {
+    SCOPED_TRACE(e.what);
+    const Cell cell = session.At(e.col, e.row);
+    EXPECT_EQ(cell.fg, e.fg);
+    EXPECT_EQ(cell.bold, e.bold);
+    EXPECT_NE(cell.glyph, U' ');
+  }
+  session.Send("\033");
+  ASSERT_EQ(session.WaitExit(), 0);
+  ExpectTerminalGivenBack(session);
+}
+
+// Without UTF-8 in the locale: no byte above 127 and no stray control byte
+// reaches the terminal; box lines come from the terminal's line-drawing set
+// and other glyphs as ASCII stand-ins.
+TEST(FrameEndToEnd, LocaleWithoutUtf8SendsOnlyAscii) {
+  TempTree tree;
+  tree.MakeDir("c/GAMES");
+  tree.MakeFile("c/\xC3\x84RGER.TXT", "x");
+  tree.MakeFile("c/README.TXT", "x");
+  const std::string ex = tree.MakeFile("board/ex.txt", "less\r\n");
+  PtyOptions options = FiledeskOptions(tree.Path("c"), {"D", ex});
+  options.lang = "C";
+  PtySession session(options);
+  ASSERT_TRUE(session.WaitFor(BrowserUp)) << session.ScreenText();
+  ASSERT_TRUE(session.WaitForText("README.TXT"));
+
+  std::string rule;
+  for (int i = 0; i < 78; ++i) rule += "\u2500";
+  EXPECT_EQ(session.RowText(4), rule + "  ");
+
+  EXPECT_NE(session.ScreenText().find("RGER.TXT"), std::string::npos);
+  session.Send("\033");
+  ASSERT_EQ(session.WaitExit(), 0);
+  const std::string& out = session.Output();
+  if (const auto at = StrayControl(out, false))
+    ADD_FAILURE() << "at " << *at << ": " << Around(out, *at);
+  ExpectTerminalGivenBack(session);
+
+  // The title picture behind the menu: blocks, shades, dots and the menu bar.
+  PtyOptions menu_options = FiledeskOptions(tree.Path("c"), {"S", ex});
+  menu_options.lang = "C";
+  PtySession menu(menu_options);
+  ASSERT_TRUE(menu.WaitFor([](const PtySession& s) {
+    return s.RowText(13).find("FLAG TXT/ANSi/RiP") != std::string::npos && s.At(12, 13).bg == 7;
+  })) << menu.ScreenText();
+  menu.Send("\r");
+  ASSERT_EQ(menu.WaitExit(), 0);
+  const std::string& menu_out = menu.Output();
+  if (const auto at = StrayControl(menu_out, false))
+    ADD_FAILURE() << "menu, at " << *at << ": " << Around(menu_out, *at);
+}
+
+// Every row of the title picture outside the menu rows is on the terminal as
+// the picture has it.
+bool TitlePictureWhole(const PtySession& s) {
+  for (int row = 1; row <= 25; ++row) {
+    if (row >= 13 && row <= 17) continue;
+    std::string expected;
+    for (int col = 1; col <= 80; ++col)
+      expected += EncodeUtf8(Cp437Glyph(TitleScreen().Char(col, row)));
+    if (s.RowText(row).substr(0, expected.size()) != expected) return false;
+  }
+  return true;
+}
+
+// Smaller than 80x25: a request to enlarge the window, with the keys still
+// working; at 80x25 the screen is back whole, and so it is after a second
+// shrinking.
+TEST(FrameEndToEnd, SmallWindowAsksToBeEnlargedAndLosesNothing) {
+  TempTree tree;
+  tree.MakeDir("c");
+  const std::string ex = tree.MakeFile("board/ex.txt", "old\r\n");
+  PtyOptions options = FiledeskOptions(tree.Path("c"), {"S", ex});
+  options.rows = 24;
+  PtySession session(options);
+  ASSERT_TRUE(session.WaitForText("Please enlarge this terminal")) << session.ScreenText();
+  EXPECT_EQ(session.ScreenText().find("FLAG TXT"), std::string::npos);
+  session.Send("\033OB");  // Down while small: item 2
+
+  session.Resize(25, 80);
+  ASSERT_TRUE(session.WaitFor([](const PtySession& s) {
+    return MenuBarOn(s, 2) && TitlePictureWhole(s);
+  })) << session.ScreenText();
+  EXPECT_EQ(session.ScreenText().find("enlarge"), std::string::npos);
+
+  session.Resize(25, 79);
+  ASSERT_TRUE(session.WaitForText("Please enlarge this terminal")) << session.ScreenText();
+  session.Resize(25, 80);
+  ASSERT_TRUE(session.WaitFor([](const PtySession& s) {
+    return MenuBarOn(s, 2) && TitlePictureWhole(s);
+  })) << session.ScreenText();
+  EXPECT_EQ(session.ScreenText().find("enlarge"), std::string::npos);
+
+  session.Send("\r");
+  ASSERT_EQ(session.WaitExit(), 0);
+  EXPECT_EQ(Contents(ex), "**DL\r\n");
+  ExpectTerminalGivenBack(session);
+  const std::string& out = session.Output();
+  if (const auto at = StrayControl(out, true))
+    ADD_FAILURE() << "at " << *at << ": " << Around(out, *at);
+}
+
+// No exchange file name, standard input and output redirected to files: the
+// viewer command is the first line of standard input (the viewer here shows
+// the file's text), and the results go to standard output. The screen is on
+// the terminal all the same.
+TEST(FrameEndToEnd, EmptyExchangeNameUsesStandardInputAndOutput) {
+  TempTree tree;
+  tree.MakeFile("c/SHOW.TXT", "HELLO-VIEWER\n");
+  PtyOptions options = FiledeskOptions(tree.Path("c"), {"D"});
+  options.stdin_path = tree.MakeFile("board/in.txt", "cat\r\nnot read\r\n");
+  options.stdout_path = tree.Path("board/out.txt");
+  PtySession session(options);
+  ASSERT_TRUE(session.WaitFor(BrowserUp)) << session.ScreenText();
+  ASSERT_TRUE(session.WaitForText("SHOW.TXT"));
+  session.Send("\033OB v");
+  ASSERT_TRUE(session.WaitFor([](const PtySession& s) {
+    return s.Output().find("HELLO-VIEWER") != std::string::npos;
+  })) << session.ScreenText();
+  ASSERT_TRUE(session.WaitFor([](const PtySession& s) {
+    return CursorRow(s) == 6 && s.RowText(24).find("FiLES FLAGGED : 1") != std::string::npos;
+  })) << "the browser is back";
+  session.Send("\033");
+  ASSERT_EQ(session.WaitExit(), 0) << session.ScreenText();
+  EXPECT_EQ(Contents(*options.stdout_path), "C:\\SHOW.TXT     \r\n**\r\n");
+  ExpectTerminalGivenBack(session);
+}
+
+// The menu's keyword goes to standard output: to a file, or, when standard
+// output is the terminal itself, onto the normal screen once the full-screen
+// view has been left.
+TEST(FrameEndToEnd, MenuWithoutExchangeNameWritesStandardOutput) {
+  TempTree tree;
+  tree.MakeDir("c");
+  {
+    PtyOptions options = FiledeskOptions(tree.Path("c"), {"S"});
+    options.stdout_path = tree.Path("out.txt");
+    PtySession session(options);
+    ASSERT_TRUE(session.WaitFor([](const PtySession& s) { return MenuBarOn(s, 1); }))
+        << session.ScreenText();
+    session.Send("\033[B\033[B\r");
+    ASSERT_EQ(session.WaitExit(), 0);
+    EXPECT_EQ(Contents(*options.stdout_path), "**UL\r\n");
+    ExpectTerminalGivenBack(session);
+  }
+  PtySession session(FiledeskOptions(tree.Path("c"), {"S"}));
+  ASSERT_TRUE(session.WaitFor([](const PtySession& s) { return MenuBarOn(s, 1); }))
+      << session.ScreenText();
+  session.Send("\r");
+  ASSERT_EQ(session.WaitExit(), 0);
+  EXPECT_EQ(session.RowText(1).substr(0, 7), "**VIEW ") << session.ScreenText();
+  ExpectTerminalGivenBack(session);
+}
+
+// Both on the terminal: the viewer command is typed as a line before the
+// browser starts, and the results appear on the normal screen at the end.
+TEST(FrameEndToEnd, EmptyExchangeNameOnTheTerminalItself) {
+  TempTree tree;
+  tree.MakeFile("c/SHOW.TXT", "x");
+  PtySession session(FiledeskOptions(tree.Path("c"), {"U"}));
+  // The program reads the line with Enter giving CR: it is waiting for it.
+  ASSERT_TRUE(session.WaitFor([](const PtySession& s) { return !(s.Termios().c_iflag & ICRNL); }));
+  EXPECT_EQ(session.Output().find(kEnterAltScreen), std::string::npos) << "the line comes first";
+  session.Send("cat\r");
+  ASSERT_TRUE(session.WaitFor(BrowserUp)) << session.ScreenText();
+  session.Send("\033OB ");
+  ASSERT_TRUE(session.WaitForRowText(24, "FiLES FLAGGED : 1")) << session.ScreenText();
+  session.Send("\033");
+  ASSERT_EQ(session.WaitExit(), 0) << session.ScreenText();
+  EXPECT_EQ(session.RowText(1).substr(0, 12), "C:\\SHOW.TXT ") << session.ScreenText();
+  EXPECT_EQ(session.RowText(2).substr(0, 3), "** ");
+  EXPECT_EQ(session.RowText(3).substr(0, 2), "1 ");
+  EXPECT_NE(session.Output().find("C:\\SHOW.TXT     \r"), std::string::npos)
+      << "with its pad blanks";
+  ExpectTerminalGivenBack(session);
+}
+
+// While the program waits for the viewer command on standard input (here the
+// terminal), a break or a terminating signal still ends it with 255 and the
+// terminal given back.
+TEST(FrameEndToEnd, BreakWhileWaitingForTheViewerCommandLine) {
+  TempTree tree;
+  tree.MakeDir("c");
+  struct Case {
+    const char* name;
+    std::function<void(PtySession&)> stop;
+  };
+  const Case cases[] = {
+      {"Ctrl-C while the line is typed", [](PtySession& s) { s.Send("vie\x03"); }},
+      {"SIGTERM", [](PtySession& s) { s.Signal(SIGTERM); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PtyOptions options = FiledeskOptions(tree.Path("c"), {"D"});
+    options.stdout_path = tree.Path("out.txt");
+    PtySession session(options);
+    // The line is being read once Enter gives CR.
+    ASSERT_TRUE(
+        session.WaitFor([](const PtySession& s) { return !(s.Termios().c_iflag & ICRNL); }));
+    c.stop(session);
+    ASSERT_EQ(session.WaitExit(), 255) << session.ScreenText();
+    EXPECT_EQ(Contents(*options.stdout_path), "");
+    ExpectTerminalGivenBack(session);
+    EXPECT_TRUE(session.Termios().c_iflag & ICRNL);
+  }
+}
+
+// Results that cannot be written: exit code 1 and one line on standard error
+// naming the file and the reason, after the terminal has been given back.
+TEST(FrameEndToEnd, UnwritableResultsEndWithCode1AndALineOnStandardError) {
+  TempTree tree;
+  tree.MakeDir("c");
+  PtyOptions options = FiledeskOptions(tree.Path("c"), {"S", "/dev/full"});
+  options.stderr_path = tree.Path("err.txt");
+  PtySession session(options);
+  ASSERT_TRUE(session.WaitFor([](const PtySession& s) { return MenuBarOn(s, 1); }))
+      << session.ScreenText();
+  session.Send("\r");
+  ASSERT_EQ(session.WaitExit(), 1);
+  EXPECT_EQ(Contents(*options.stderr_path),
+            "filedesk: cannot write the results to /dev/full: No space left on device\n");
+  ExpectTerminalGivenBack(session);
+}
+
+}  // namespace
+}  // namespace filedesk::testing

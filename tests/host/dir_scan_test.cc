@@ -1,0 +1,289 @@
+// The directory search of the Linux host: order, attributes, names and sizes of
+// what it lists, on real temporary trees.
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "host/linux_host.h"
+#include "tests/support/child_process.h"
+#include "tests/support/temp_tree.h"
+#include "tests/support/test_host.h"
+
+namespace filedesk {
+namespace {
+
+using testing::LinuxHostTree;
+using testing::OptionsWithDrives;
+using testing::TempTree;
+
+constexpr std::uint8_t kBrowserMask = 0x33;
+constexpr std::uint8_t kAllButVolume = 0x37;
+
+// One listed entry as "name attr size", attr in hex.
+std::string Line(const ScanEntry& e) {
+  char attr[8];
+  std::snprintf(attr, sizeof attr, "%02x", e.Attr);
+  return e.Name + " " + attr + " " + std::to_string(e.Size);
+}
+
+std::vector<ScanEntry> Entries(Host& host, std::uint8_t mask, std::string_view pattern) {
+  std::vector<ScanEntry> entries;
+  ScanEntry entry;
+  for (int status = host.ScanFirst(pattern, mask, entry); status == kScanOk;
+       status = host.ScanNext(entry))
+    entries.push_back(entry);
+  return entries;
+}
+
+std::vector<std::string> Scan(Host& host, std::uint8_t mask) {
+  std::vector<std::string> lines;
+  for (const ScanEntry& entry : Entries(host, mask, "*.*")) lines.push_back(Line(entry));
+  return lines;
+}
+
+std::vector<std::string> Names(Host& host, std::uint8_t mask, std::string_view pattern = "*.*") {
+  std::vector<std::string> names;
+  for (ScanEntry& entry : Entries(host, mask, pattern)) names.push_back(std::move(entry.Name));
+  return names;
+}
+
+void MakeSocket(const std::string& path) {
+  const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un addr = {};
+  addr.sun_family = AF_UNIX;
+  ASSERT_LT(path.size(), sizeof addr.sun_path);
+  path.copy(addr.sun_path, path.size());
+  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  close(fd);
+}
+
+class ListingTest : public ::testing::Test, protected LinuxHostTree {
+ protected:
+  LinuxHost& Start(std::string start_rel = "c") {
+    return LinuxHostTree::Start(OptionsWithDrives({{'C', tree.Path("c")}}, tree.Path(start_rel)));
+  }
+};
+
+TEST_F(ListingTest, DirectoriesFirstThenFilesEachInCaseInsensitiveOrder) {
+  for (const char* dir : {"Zeta", "alpha", "Beta", ".hid", "_under"})
+    tree.MakeDir(std::string("c/") + dir);
+  tree.MakeFile("c/b.txt", "bbb");
+  tree.MakeFile("c/a.txt", "a");
+  tree.MakeFile("c/A.txt", "AA");
+  tree.MakeFile("c/C.TXT");
+  tree.MakeFile("c/.profile", "p");
+  tree.MakeFile("c/B", "1234");
+  EXPECT_EQ(Scan(Start(), kBrowserMask), (std::vector<std::string>{
+                                             ".hid 12 0",
+                                             "_under 10 0",
+                                             "alpha 10 0",
+                                             "Beta 10 0",
+                                             "Zeta 10 0",
+                                             ".profile 22 1",
+                                             "A.txt 20 2",  // a tie goes by bytes: "A" before "a"
+                                             "a.txt 20 1",
+                                             "B 20 4",
+                                             "b.txt 20 3",
+                                             "C.TXT 20 0",
+                                         }));
+}
+
+TEST_F(ListingTest, DotEntriesComeFirstBelowTheRootOnly) {
+  tree.MakeDir("c/sub/inner");
+  tree.MakeFile("c/sub/file");
+  EXPECT_EQ(Scan(Start("c/sub"), kBrowserMask),
+            (std::vector<std::string>{". 10 0", ".. 10 0", "inner 10 0", "file 20 0"}));
+  host->ChangeDir("..");
+  EXPECT_EQ(Scan(*host, kBrowserMask), (std::vector<std::string>{"sub 10 0"}));
+  // Without the directory bit in the mask they are left out like any directory.
+  host->ChangeDir("sub");
+  EXPECT_EQ(Scan(*host, 0x00), (std::vector<std::string>{"file 20 0"}));
+}
+
+// Every kind of entry with its attributes; the browser's mask 0x33 leaves the
+// system ones out.
+TEST_F(ListingTest, AttributesByKindOfEntry) {
+  tree.MakeDir("c/dir");
+  tree.MakeDir("c/.hidden_dir");
+  tree.MakeFile("c/file", "12345");
+  tree.MakeFile("c/.hidden_file", "12");
+  tree.MakeSymlink("c/link_dir", "dir");
+  tree.MakeSymlink("c/link_file", "file");
+  tree.MakeSymlink("c/link_broken", "nowhere");
+  ASSERT_EQ(mkfifo(tree.Path("c/fifo").c_str(), 0644), 0);
+  MakeSocket(tree.Path("c/sock"));
+  LinuxHost& h = Start();
+  EXPECT_EQ(Scan(h, kAllButVolume), (std::vector<std::string>{
+                                        ".hidden_dir 12 0",
+                                        "dir 10 0",
+                                        "link_dir 10 0",
+                                        ".hidden_file 22 2",
+                                        "fifo 04 0",
+                                        "file 20 5",
+                                        "link_broken 04 0",
+                                        "link_file 20 5",
+                                        "sock 04 0",
+                                    }));
+  EXPECT_EQ(Names(h, kBrowserMask),
+            (std::vector<std::string>{".hidden_dir", "dir", "link_dir", ".hidden_file", "file",
+                                      "link_file"}));
+  EXPECT_EQ(io.Code, 0);
+}
+
+struct MaskCase {
+  std::uint8_t mask;
+  std::vector<std::string> names;
+};
+
+// Hidden, system, volume and directory bits must each be in the mask; read-only
+// and archive never count.
+TEST_F(ListingTest, MaskSelectsBySearchedBits) {
+  tree.MakeDir("c/dir");
+  tree.MakeDir("c/.hdir");
+  tree.MakeFile("c/file");
+  tree.MakeFile("c/.hfile");
+  ASSERT_EQ(mkfifo(tree.Path("c/fifo").c_str(), 0644), 0);
+  const MaskCase cases[] = {
+      {0x00, {"file"}},
+      {0x21, {"file"}},
+      {0x02, {".hfile", "file"}},
+      {0x04, {"fifo", "file"}},
+      {0x10, {"dir", "file"}},
+      {0x12, {".hdir", "dir", ".hfile", "file"}},
+      {0x33, {".hdir", "dir", ".hfile", "file"}},
+      {0x3F, {".hdir", "dir", ".hfile", "fifo", "file"}},
+  };
+  LinuxHost& h = Start();
+  for (const MaskCase& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.mask));
+    EXPECT_EQ(Names(h, c.mask), c.names);
+  }
+}
+
+TEST_F(ListingTest, PatternsOtherThanStarDotStarMatchCaseInsensitively) {
+  tree.MakeFile("c/a.txt");
+  tree.MakeFile("c/B.TXT");
+  tree.MakeFile("c/noext");
+  LinuxHost& h = Start();
+  EXPECT_EQ(Names(h, kBrowserMask, "*.*"), (std::vector<std::string>{"a.txt", "B.TXT", "noext"}));
+  EXPECT_EQ(Names(h, kBrowserMask, "*"), (std::vector<std::string>{"a.txt", "B.TXT", "noext"}));
+  EXPECT_EQ(Names(h, kBrowserMask, "*.txt"), (std::vector<std::string>{"a.txt", "B.TXT"}));
+  ScanEntry entry;
+  EXPECT_EQ(h.ScanFirst("*.zip", kBrowserMask, entry), kScanNoMoreFiles);
+}
+
+// Only names that survive the way into code page 437 and back are listed; those
+// arrive in code page 437 and lead back to the host's name exactly.
+TEST_F(ListingTest, NamesAreListedInCodePage437WhenTheyCanBeShown) {
+  tree.MakeFile("c/caf\xC3\xA9.txt", "coffee");     // café.txt
+  tree.MakeDir("c/\xCE\xA9mega");                   // Ωmega
+  tree.MakeFile("c/\xE6\x97\xA5\xE6\x9C\xAC.txt");  // 日本.txt: not in code page 437
+  tree.MakeFile("c/bad\xFF.txt");                   // not UTF-8
+  tree.MakeFile("c/bad\xC3.txt");                   // cut UTF-8 sequence
+  tree.MakeFile("c/ctl\x01name");
+  tree.MakeFile("c/tab\tname");
+  tree.MakeFile("c/back\\slash");
+  tree.MakeFile("c/trailing ");
+  tree.MakeFile("c/inner blank");
+  const std::string long_name(240, 'L');
+  tree.MakeFile("c/" + long_name);
+  LinuxHost& h = Start();
+  EXPECT_EQ(Names(h, kBrowserMask),
+            (std::vector<std::string>{"\xEAmega", "caf\x82.txt", "inner blank", long_name}));
+
+  h.ChangeDir("\xEAmega");
+  EXPECT_EQ(h.GetCurrentDir(), "C:\\\xEAmega");
+  EXPECT_EQ(io.Code, 0);
+}
+
+TEST_F(ListingTest, SizesAre64Bit) {
+  constexpr std::int64_t kSize = (std::int64_t{5} << 30) + 7;  // over 4 GiB
+  tree.MakeSparseFile("c/big.img", kSize);
+  EXPECT_EQ(Scan(Start(), kBrowserMask), (std::vector<std::string>{"big.img 20 5368709127"}));
+}
+
+// The listing is made whole by ScanFirst: what changes while it is handed out
+// does not change what is handed out.
+TEST_F(ListingTest, ListingIsFixedAtScanFirst) {
+  tree.MakeFile("c/b");
+  tree.MakeFile("c/d");
+  LinuxHost& h = Start();
+  ScanEntry entry;
+  ASSERT_EQ(h.ScanFirst("*.*", kBrowserMask, entry), kScanOk);
+  EXPECT_EQ(entry.Name, "b");
+  tree.MakeFile("c/c");
+  unlink(tree.Path("c/d").c_str());
+  ASSERT_EQ(h.ScanNext(entry), kScanOk);
+  EXPECT_EQ(entry.Name, "d");
+  EXPECT_EQ(h.ScanNext(entry), kScanNoMoreFiles);
+  EXPECT_EQ(h.ScanNext(entry), kScanNoMoreFiles);
+}
+
+TEST_F(ListingTest, StatusWithoutAListing) {
+  tree.MakeDir("c/empty");
+  tree.MakeDir("c/gone");
+  LinuxHost& h = Start();
+  ScanEntry entry;
+  EXPECT_EQ(h.ScanNext(entry), kScanNoMoreFiles);  // nothing listed yet
+  EXPECT_EQ(h.ScanFirst("*.*", kBrowserMask, entry), kScanOk);
+  h.ChangeDir("empty");
+  EXPECT_EQ(h.ScanFirst("*.*", 0x00, entry), kScanNoMoreFiles);
+  h.ChangeDir("\\gone");
+  rmdir(tree.Path("c/gone").c_str());
+  EXPECT_EQ(h.ScanFirst("*.*", kBrowserMask, entry), kPathNotFound);
+  EXPECT_EQ(h.ScanNext(entry), kScanNoMoreFiles);
+  EXPECT_EQ(io.Code, 0);  // searches never touch the error
+}
+
+TEST_F(ListingTest, HundredThousandEntriesAreListedWhole) {
+  constexpr int kEntries = 100'000;
+  tree.MakeDir("c");
+  char name[16];
+  for (int i = kEntries - 1; i >= 0; --i) {
+    std::snprintf(name, sizeof name, "c/f%06d", i);
+    tree.MakeFile(name);
+  }
+  const std::vector<std::string> names = Names(Start(), kBrowserMask);
+  ASSERT_EQ(names.size(), static_cast<std::size_t>(kEntries));
+  for (int i = 0; i < kEntries; i += 9999) {
+    std::snprintf(name, sizeof name, "f%06d", i);
+    EXPECT_EQ(names[i], name);
+  }
+  EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+}
+
+// As a user whom permissions stop: a file the user may not write is read-only;
+// a directory the user may not enter is a system entry the browser leaves out;
+// one the user may enter but not read cannot be searched.
+TEST_F(ListingTest, PermissionsOfTheRunningUser) {
+  tree.MakeFile("c/mine", "rw");
+  tree.MakeFile("c/theirs", "ro");
+  tree.MakeDir("c/open");
+  tree.MakeDir("c/locked");
+  tree.MakeDir("c/blind");
+  tree.SetMode("c/mine", 0666);
+  tree.SetMode("c/theirs", 0444);
+  tree.SetMode("c/locked", 0);
+  tree.SetMode("c/blind", 0111);
+  const auto report = testing::RunUnprivileged([&] {
+    IoError error;
+    LinuxHost h(OptionsWithDrives({{'C', tree.Path("c")}}), error);
+    std::string out;
+    for (const std::string& line : Scan(h, kAllButVolume)) out += line + ", ";
+    for (const std::string& name : Names(h, kBrowserMask)) out += name + " ";
+    h.ChangeDir("blind");
+    ScanEntry entry;
+    return out + "| " + std::to_string(h.TakeIoError()) + " " +
+           std::to_string(h.ScanFirst("*.*", kBrowserMask, entry));
+  });
+  ASSERT_TRUE(report.Ok()) << report.output;
+  EXPECT_EQ(report.output,
+            "blind 10 0, locked 14 0, open 10 0, mine 20 2, theirs 21 2, "
+            "blind open mine theirs | 0 3");
+}
+
+}  // namespace
+}  // namespace filedesk

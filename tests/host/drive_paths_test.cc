@@ -1,0 +1,314 @@
+// Drive letters, per-drive current directories, directory changes and drive sizes
+// of the Linux host, on real temporary trees.
+#include <sys/statvfs.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <optional>
+
+#include <gtest/gtest.h>
+
+#include "host/drive_map.h"
+#include "host/linux_host.h"
+#include "tests/support/child_process.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/temp_tree.h"
+#include "tests/support/test_host.h"
+
+namespace filedesk {
+namespace {
+
+using testing::LinuxHostTree;
+using testing::OptionsWithDrives;
+using testing::ScopedEnv;
+using testing::TempTree;
+
+class DrivesTest : public ::testing::Test, protected LinuxHostTree {
+ protected:
+  DrivesTest() {
+    tree.MakeDir("c/GAMES/NEW");
+    tree.MakeDir("c/Docs");
+    tree.MakeFile("c/file.txt", "x");
+    tree.MakeDir("d/src/lib");
+  }
+
+  LinuxHost& StartCD(std::string start_dir = {}) {
+    return Start(OptionsWithDrives({{'C', tree.Path("c")}, {'D', tree.Path("d")}}, start_dir));
+  }
+};
+
+struct Step {
+  const char* path;
+  std::uint16_t code;
+  const char* shown;  // GetCurrentDir afterwards
+  const char* host;   // CurrentHostDir afterwards, below the tree
+};
+
+// One session across two drives, each step checked against the one before.
+TEST_F(DrivesTest, ChangeDirKeepsADirectoryPerDrive) {
+  const Step steps[] = {
+      {"GAMES", 0, "C:\\GAMES", "c/GAMES"},
+      {"NEW   ", 0, "C:\\GAMES\\NEW", "c/GAMES/NEW"},  // trailing blanks do not count
+      {"..", 0, "C:\\GAMES", "c/GAMES"},
+      {".", 0, "C:\\GAMES", "c/GAMES"},
+      {"\\Docs", 0, "C:\\Docs", "c/Docs"},
+      {"\\GAMES\\\\NEW\\..\\.\\NEW\\", 0, "C:\\GAMES\\NEW", "c/GAMES/NEW"},
+      {"/GAMES/NEW/..", 0, "C:\\GAMES", "c/GAMES"},
+      {"\\", 0, "C:\\", "c"},
+      {"games", 3, "C:\\", "c"},  // names are case-sensitive
+      {"Missing", 3, "C:\\", "c"},
+      {"GAMES\\Missing", 3, "C:\\", "c"},  // no half-walked path stays
+      {"file.txt", 3, "C:\\", "c"},
+      {"..", 3, "C:\\", "c"},
+      {"GAMES\\..\\..", 3, "C:\\", "c"},
+      {"", 3, "C:\\", "c"},
+      {"   ", 3, "C:\\", "c"},
+      {"GAMES", 0, "C:\\GAMES", "c/GAMES"},
+      {"D:", 0, "D:\\", "d"},
+      {"src", 0, "D:\\src", "d/src"},
+      {"c:", 0, "C:\\GAMES", "c/GAMES"},          // C kept its directory
+      {"d:lib", 0, "D:\\src\\lib", "d/src/lib"},  // relative to D's directory
+      {"C:\\Docs  ", 0, "C:\\Docs", "c/Docs"},
+      {"E:", 15, "C:\\Docs", "c/Docs"},
+      {"E:\\x", 15, "C:\\Docs", "c/Docs"},
+      {"1:", 15, "C:\\Docs", "c/Docs"},
+      {"D:nothere", 3, "D:\\src\\lib", "d/src/lib"},  // the drive change stays
+      {"C:   ", 0, "C:\\Docs", "c/Docs"},
+  };
+  LinuxHost& h = StartCD();
+  ASSERT_EQ(h.GetCurrentDir(), "C:\\");
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.path);
+    h.ChangeDir(step.path);
+    EXPECT_EQ(h.TakeIoError(), step.code);
+    EXPECT_EQ(h.GetCurrentDir(), step.shown);
+    EXPECT_EQ(h.CurrentHostDir(), tree.Path(step.host));
+  }
+}
+
+TEST_F(DrivesTest, FailureGivesAReasonAndGetCurrentDirLeavesTheCodeAlone) {
+  LinuxHost& h = StartCD();
+  h.ChangeDir("Missing");
+  EXPECT_EQ(h.IoErrorText(), "No such file or directory");
+  h.GetCurrentDir();
+  EXPECT_EQ(io.Code, 3);
+  h.ChangeDir("Z:");
+  EXPECT_EQ(io.Code, 15);  // a later failure overwrites the code
+  EXPECT_FALSE(h.IoErrorText().empty());
+}
+
+// The walk is what is shown, whatever the links point at; ".." goes back by
+// name and never leaves the root.
+TEST_F(DrivesTest, SymlinkedDirectoryIsShownByTheWalkedName) {
+  tree.MakeSymlink("c/link", "GAMES/NEW");
+  tree.MakeSymlink("c/out", tree.Path("d/src"));
+  tree.MakeSymlink("c/tofile", "file.txt");
+  tree.MakeSymlink("c/broken", "nowhere");
+  LinuxHost& h = StartCD();
+  h.ChangeDir("link");
+  EXPECT_EQ(h.GetCurrentDir(), "C:\\link");
+  EXPECT_EQ(h.CurrentHostDir(), tree.Path("c/link"));
+  h.ChangeDir("..");
+  EXPECT_EQ(h.GetCurrentDir(), "C:\\");
+  h.ChangeDir("out\\lib\\..\\..");
+  EXPECT_EQ(h.GetCurrentDir(), "C:\\");
+  h.ChangeDir("out\\lib");
+  EXPECT_EQ(h.GetCurrentDir(), "C:\\out\\lib");
+  EXPECT_EQ(h.TakeIoError(), 0);
+  h.ChangeDir("\\tofile");
+  EXPECT_EQ(h.TakeIoError(), 3);
+  h.ChangeDir("\\broken");
+  EXPECT_EQ(h.TakeIoError(), 3);
+  EXPECT_EQ(h.GetCurrentDir(), "C:\\out\\lib");
+}
+
+TEST_F(DrivesTest, CodePage437NameEntersTheUtf8Directory) {
+  tree.MakeDir("c/caf\xC3\xA9/\xCE\xA9mega");  // café/Ωmega
+  LinuxHost& h = StartCD();
+  h.ChangeDir("caf\x82\\\xEAmega");
+  EXPECT_EQ(h.TakeIoError(), 0);
+  EXPECT_EQ(h.GetCurrentDir(), "C:\\caf\x82\\\xEAmega");
+  EXPECT_EQ(h.CurrentHostDir(), tree.Path("c/caf\xC3\xA9/\xCE\xA9mega"));
+}
+
+TEST_F(DrivesTest, PathsAreNotCut) {
+  const std::string name(200, 'n');
+  std::string rel = "c";
+  for (int i = 0; i < 5; ++i) rel += "/" + name;
+  tree.MakeDir(rel);
+  LinuxHost& h = StartCD();
+  std::string path;
+  for (int i = 0; i < 5; ++i) path += "\\" + name;
+  h.ChangeDir(path);
+  EXPECT_EQ(h.TakeIoError(), 0);
+  EXPECT_EQ(h.GetCurrentDir(), "C:" + path);
+}
+
+// A directory the user may not enter is access denied, also on the way to
+// another one. Run as a user whom permissions stop.
+TEST_F(DrivesTest, LockedDirectoryIsAccessDenied) {
+  tree.MakeDir("c/locked/inner");
+  tree.SetMode("c/locked", 0);
+  const auto report = testing::RunUnprivileged([&] {
+    IoError error;
+    LinuxHost h(OptionsWithDrives({{'C', tree.Path("c")}}), error);
+    std::string out;
+    for (const char* path : {"locked", "locked\\inner", "GAMES"}) {
+      h.ChangeDir(path);
+      out += std::to_string(h.TakeIoError()) + " ";
+    }
+    return out + h.GetCurrentDir();
+  });
+  ASSERT_TRUE(report.Ok()) << report.output;
+  EXPECT_EQ(report.output, "5 5 0 C:\\GAMES");
+}
+
+// "/" and a root written with a trailing slash join names without a double slash.
+TEST_F(DrivesTest, HostRootAndTrailingSlashRoots) {
+  LinuxHost& h =
+      Start(OptionsWithDrives({{'C', "/"}, {'D', tree.Path("d") + "/"}}, tree.Path("c/GAMES")));
+  std::string shown = "C:" + tree.Path("c/GAMES");
+  for (char& c : shown)
+    if (c == '/') c = '\\';
+  EXPECT_EQ(h.GetCurrentDir(), shown);
+  EXPECT_EQ(h.CurrentHostDir(), tree.Path("c/GAMES"));
+  h.ChangeDir("D:src");
+  EXPECT_EQ(h.CurrentHostDir(), tree.Path("d/src"));
+  h.ChangeDir("\\");
+  EXPECT_EQ(h.CurrentHostDir(), tree.Path("d"));
+  EXPECT_EQ(h.TakeIoError(), 0);
+}
+
+struct StartCase {
+  const char* name;
+  std::vector<std::pair<char, const char*>> drives;  // roots below the tree
+  const char* start;                                 // below the tree
+  const char* shown;
+  friend void PrintTo(const StartCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class StartDriveTest : public DrivesTest, public ::testing::WithParamInterface<StartCase> {};
+
+TEST_P(StartDriveTest, PicksTheDeepestRootHoldingTheStartDirectory) {
+  tree.MakeSymlink("linkc", "c");
+  tree.MakeDir("c/bad\x01name/sub");
+  tree.MakeDir("c/GAMES/trail ");
+  const StartCase& c = GetParam();
+  HostOptions options;
+  for (const auto& [letter, root] : c.drives) options.Drives.Roots[letter - 'A'] = tree.Path(root);
+  options.StartDir = tree.Path(c.start);
+  LinuxHost& h = Start(std::move(options));
+  EXPECT_EQ(h.GetCurrentDir(), c.shown);
+  EXPECT_EQ(io.Code, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StartDriveTest,
+    ::testing::Values(
+        StartCase{"Below", {{'C', "c"}, {'D', "d"}}, "c/GAMES/NEW", "C:\\GAMES\\NEW"},
+        StartCase{"AtRoot", {{'C', "c"}, {'D', "d"}}, "d", "D:\\"},
+        StartCase{"Deepest", {{'C', "c"}, {'E', "c/GAMES"}}, "c/GAMES/NEW", "E:\\NEW"},
+        StartCase{
+            "DeepestWhateverTheLetter", {{'C', "c/GAMES"}, {'F', "c"}}, "c/GAMES/NEW", "C:\\NEW"},
+        StartCase{"SameRootFirstLetter", {{'F', "c"}, {'C', "c"}}, "c/GAMES", "C:\\GAMES"},
+        StartCase{"SymlinkedRoot", {{'C', "linkc"}}, "c/GAMES", "C:\\GAMES"},
+        StartCase{"SymlinkedStart", {{'C', "c"}}, "linkc/GAMES/NEW", "C:\\GAMES\\NEW"},
+        StartCase{"NoRootHolds", {{'E', "d"}, {'C', "c"}}, "", "C:\\"},
+        StartCase{"FirstMappedEvenIfMissing", {{'D', "missing"}, {'E', "d"}}, "c", "D:\\"},
+        StartCase{"UnshowableComponent", {{'C', "c"}}, "c/bad\x01name/sub", "C:\\"},
+        StartCase{"TrailingBlankComponent", {{'C', "c"}}, "c/GAMES/trail ", "C:\\"}),
+    [](const auto& param_info) { return param_info.param.name; });
+
+// The first mapped drive is current though its directory is missing: every
+// change and scan on it fails, so the browser stops with the disk error.
+TEST_F(DrivesTest, MissingStartDriveFailsEveryChange) {
+  LinuxHost& h = Start(OptionsWithDrives({{'D', tree.Path("missing")}, {'E', tree.Path("d")}}));
+  for (const char* path : {"\\", ".", "src", ".."}) {
+    SCOPED_TRACE(path);
+    h.ChangeDir(path);
+    EXPECT_EQ(h.TakeIoError(), 3);
+  }
+  h.ChangeDir("D:");
+  EXPECT_EQ(h.TakeIoError(), 15);
+  ScanEntry entry;
+  EXPECT_EQ(h.ScanFirst("*.*", 0x33, entry), 3);
+  EXPECT_EQ(h.TakeIoError(), 0);
+  EXPECT_EQ(h.DriveSize(0), -1);
+  h.ChangeDir("E:src");
+  EXPECT_EQ(h.GetCurrentDir(), "E:\\src");
+}
+
+// Whether a drive exists is asked at each use, not once at start.
+TEST_F(DrivesTest, DriveDirectoryIsCheckedAtEachUse) {
+  LinuxHost& h = StartCD();
+  h.ChangeDir("D:");
+  h.ChangeDir("src");
+  std::rename(tree.Path("d").c_str(), tree.Path("gone").c_str());
+  h.ChangeDir("C:");
+  h.ChangeDir("D:");
+  EXPECT_EQ(h.TakeIoError(), 15);
+  EXPECT_EQ(h.DriveSize(4), -1);
+  std::rename(tree.Path("gone").c_str(), tree.Path("d").c_str());
+  h.ChangeDir("D:");
+  EXPECT_EQ(h.TakeIoError(), 0);
+  EXPECT_EQ(h.GetCurrentDir(), "D:\\src");
+  EXPECT_GT(h.DriveSize(4), 0);
+}
+
+TEST_F(DrivesTest, DriveSizesComeFromTheRootsFileSystem) {
+  LinuxHost& h = StartCD();
+  struct statvfs before, after;
+  ASSERT_EQ(statvfs(tree.Path("c").c_str(), &before), 0);
+  const std::int64_t size = h.DriveSize(3);
+  const std::int64_t free = h.DriveFree(3);
+  const std::int64_t current_free = h.DriveFree(0);
+  ASSERT_EQ(statvfs(tree.Path("c").c_str(), &after), 0);
+  EXPECT_EQ(size, static_cast<std::int64_t>(before.f_blocks * before.f_frsize));
+  // Other processes may write meanwhile: the figure lies between two readings.
+  const auto free_bytes = [](const struct statvfs& st) {
+    return static_cast<std::int64_t>(st.f_bavail * st.f_frsize);
+  };
+  for (const std::int64_t f : {free, current_free}) {
+    EXPECT_GE(f, std::min(free_bytes(before), free_bytes(after)));
+    EXPECT_LE(f, std::max(free_bytes(before), free_bytes(after)));
+  }
+  EXPECT_EQ(h.DriveSize(4), size);  // D is on the same file system
+  for (const int missing : {-1, 1, 5, 26, 27}) {
+    SCOPED_TRACE(missing);
+    EXPECT_EQ(h.DriveSize(missing), -1);
+    EXPECT_EQ(h.DriveFree(missing), -1);
+  }
+  EXPECT_EQ(io.Code, 0);
+}
+
+class DriveMapTest : public ::testing::Test {
+ protected:
+  // Every FILEDESK_DRIVE_* is unset for the test and put back afterwards.
+  DriveMapTest() {
+    for (char letter = 'A'; letter <= 'Z'; ++letter) cleared_.emplace_back(Name(letter), nullptr);
+  }
+  static std::string Name(char letter) { return std::string("FILEDESK_DRIVE_") + letter; }
+
+ private:
+  std::deque<ScopedEnv> cleared_;
+};
+
+TEST_F(DriveMapTest, NoVariableMapsCToTheHostRoot) {
+  const DriveMap map = DriveMap::FromEnvironment();
+  for (int i = 0; i < 26; ++i) EXPECT_EQ(map.Roots[i], i == 2 ? "/" : "") << char('A' + i);
+}
+
+TEST_F(DriveMapTest, VariablesMapTheirLetters) {
+  setenv("FILEDESK_DRIVE_A", "/srv/a", 1);
+  setenv("FILEDESK_DRIVE_Z", "/srv/z", 1);
+  setenv("FILEDESK_DRIVE_Q", "", 1);
+  const DriveMap map = DriveMap::FromEnvironment();
+  for (int i = 0; i < 26; ++i) {
+    const char* expected = i == 0 ? "/srv/a" : i == 25 ? "/srv/z" : "";
+    EXPECT_EQ(map.Roots[i], expected) << char('A' + i);
+  }
+}
+
+}  // namespace
+}  // namespace filedesk

@@ -1,0 +1,204 @@
+// The viewer child of the Linux host: the command interpreter it runs, with what
+// arguments, where, on which terminal, and how the wait for it ends.
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "host/linux_host.h"
+#include "tests/support/child_process.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/temp_tree.h"
+#include "tests/support/test_host.h"
+
+namespace filedesk {
+namespace {
+
+using testing::Contents;
+using testing::Exists;
+using testing::LinuxHostTree;
+using testing::OptionsWithDrives;
+using testing::RunInChild;
+using testing::ScopedEnv;
+using testing::TempTree;
+
+class ShellTest : public ::testing::Test, protected LinuxHostTree {
+ protected:
+  ShellTest() { tree.MakeDir("c/view dir"); }
+
+  // A host whose current directory is C:\view dir.
+  LinuxHost& StartInViewDir() {
+    LinuxHost& h = Start(OptionsWithDrives({{'C', tree.Path("c")}}, tree.Path("c/view dir")));
+    EXPECT_EQ(h.GetCurrentDir(), "C:\\view dir");
+    return h;
+  }
+  std::string InViewDir(const char* name) const { return tree.Path("c/view dir/") + name; }
+
+ private:
+  ScopedEnv no_comspec_{"COMSPEC", nullptr};  // what a test sets is undone after it
+};
+
+// COMSPEC runs as "COMSPEC -c COMMAND" in the directory the browser shows, the
+// command turned into the host's bytes, neither quoted again nor cut.
+TEST_F(ShellTest, ComspecGetsTheCommandAndRunsInTheShownDirectory) {
+  const std::string record = tree.Path("record");
+  const std::string script =
+      tree.MakeFile("comspec.sh", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" +
+                                      record + "'\npwd -P >> '" + record + "'\n");
+  tree.SetMode("comspec.sh", 0755);
+  setenv("COMSPEC", script.c_str(), 1);
+  const std::string long_word(300, 'L');
+  LinuxHost& h = StartInViewDir();
+  h.RunCommand("view 'caf\x82 1.txt' --x " + long_word);
+  EXPECT_EQ(Contents(record), "-c\nview 'caf\xC3\xA9 1.txt' --x " + long_word + "\n" +
+                                  std::filesystem::canonical(tree.Path("c/view dir")).string() +
+                                  "\n");
+  EXPECT_EQ(io.Code, 0);
+}
+
+// Without COMSPEC (or with it empty) /bin/sh runs the command, as argv[0] too.
+TEST_F(ShellTest, BinShWithoutComspec) {
+  tree.MakeSymlink("my shell", "/bin/sh");
+  LinuxHost& h = StartInViewDir();
+  h.RunCommand("echo \"$0\" > unset");
+  setenv("COMSPEC", "", 1);
+  h.RunCommand("echo \"$0\" > empty");
+  setenv("COMSPEC", tree.Path("my shell").c_str(), 1);
+  h.RunCommand("echo \"$0\" > set");
+  EXPECT_EQ(Contents(InViewDir("unset")), "/bin/sh\n");
+  EXPECT_EQ(Contents(InViewDir("empty")), "/bin/sh\n");
+  EXPECT_EQ(Contents(InViewDir("set")), tree.Path("my shell") + "\n");
+}
+
+TEST_F(ShellTest, StoppedChildIsContinued) {
+  LinuxHost& h = StartInViewDir();
+  h.RunCommand("kill -STOP $$; echo resumed > resumed");
+  EXPECT_EQ(Contents(InViewDir("resumed")), "resumed\n");
+}
+
+TEST_F(ShellTest, ChildKilledBySignalEndsTheWait) {
+  LinuxHost& h = StartInViewDir();
+  h.RunCommand("kill -KILL $$; echo survived > survived");
+  EXPECT_FALSE(Exists(InViewDir("survived")));
+  EXPECT_EQ(io.Code, 0);
+}
+
+TEST_F(ShellTest, TerminateRequestEndsTheChild) {
+  HostOptions options = OptionsWithDrives({{'C', tree.Path("c")}});
+  int asked = 0;
+  options.TerminateRequested = [&] { return ++asked > 0; };
+  Start(std::move(options)).RunCommand("exec sleep 1000");
+  EXPECT_GT(asked, 0);
+}
+
+// Ctrl-C and Ctrl-\ belong to the child: this program ignores them while it
+// waits and has its own handling back afterwards.
+int g_caught = 0;
+void CountSignal(int) { ++g_caught; }
+
+TEST_F(ShellTest, BreakSignalsAreIgnoredWhileWaiting) {
+  struct sigaction counting = {}, old_int, old_quit, now;
+  counting.sa_handler = CountSignal;
+  sigaction(SIGINT, &counting, &old_int);
+  sigaction(SIGQUIT, &counting, &old_quit);
+  g_caught = 0;
+  StartInViewDir().RunCommand("kill -INT $PPID; kill -QUIT $PPID; echo sent > sent");
+  EXPECT_EQ(Contents(InViewDir("sent")), "sent\n");
+  EXPECT_EQ(g_caught, 0);
+  sigaction(SIGINT, &old_int, &now);
+  EXPECT_EQ(now.sa_handler, &CountSignal);
+  sigaction(SIGQUIT, &old_quit, &now);
+  EXPECT_EQ(now.sa_handler, &CountSignal);
+}
+
+// Signals this program ignores or blocks reach the child in their default state.
+// bash, unlike dash, passes on to what it execs the signal mask it was given.
+TEST_F(ShellTest, ChildSignalsAreReset) {
+  ASSERT_EQ(access("/bin/bash", X_OK), 0);
+  const auto report = RunInChild([&] {
+    setenv("COMSPEC", "/bin/bash", 1);
+    signal(SIGPIPE, SIG_IGN);
+    signal(SIGHUP, SIG_IGN);
+    signal(SIGTSTP, SIG_IGN);
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGWINCH);
+    sigaddset(&blocked, SIGTERM);
+    sigaddset(&blocked, SIGUSR1);
+    sigprocmask(SIG_BLOCK, &blocked, nullptr);
+    IoError error;
+    LinuxHost h(OptionsWithDrives({{'C', tree.Path("c")}}), error);
+    h.RunCommand("exec grep -E '^Sig(Ign|Blk)' /proc/self/status > signals");
+    return Contents(tree.Path("c/signals"));
+  });
+  ASSERT_TRUE(report.Ok()) << report.output;
+  const auto mask_of = [&](const std::string& field) {
+    const std::size_t at = report.output.find(field + ":\t");
+    return at == std::string::npos
+               ? ~0ull
+               : std::stoull(report.output.substr(at + field.size() + 2), nullptr, 16);
+  };
+  const auto bit = [](int sig) { return 1ull << (sig - 1); };
+  const unsigned long long reset = bit(SIGINT) | bit(SIGQUIT) | bit(SIGTERM) | bit(SIGHUP) |
+                                   bit(SIGWINCH) | bit(SIGTSTP) | bit(SIGPIPE) | bit(SIGCHLD);
+  EXPECT_EQ(mask_of("SigIgn") & reset, 0u) << report.output;
+  EXPECT_EQ(mask_of("SigBlk") & reset, 0u) << report.output;
+  EXPECT_NE(mask_of("SigBlk") & bit(SIGUSR1), 0u) << "other blocked signals stay blocked";
+}
+
+// The child gets the controlling terminal as standard input, output and error,
+// whatever this program's own are.
+TEST_F(ShellTest, ChildRunsOnTheControllingTerminal) {
+  const auto report = RunInChild([&] {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return std::string("no pty");
+    if (setsid() < 0) return std::string("no session");
+    const int tty = open(ptsname(master), O_RDWR);  // the session's controlling terminal now
+    const int null = open("/dev/null", O_RDWR);
+    for (int fd = 0; fd <= 2; ++fd) dup2(null, fd);
+    close(tty);
+    IoError error;
+    LinuxHost h(OptionsWithDrives({{'C', tree.Path("c")}}), error);
+    h.RunCommand("[ -t 0 ] && [ -t 1 ] && [ -t 2 ] && echo tty > result");
+    return Contents(tree.Path("c/result"));
+  });
+  ASSERT_TRUE(report.Ok()) << report.output;
+  EXPECT_EQ(report.output, "tty\n");
+}
+
+// Without a controlling terminal the child keeps the descriptors it inherits.
+TEST_F(ShellTest, WithoutATerminalTheChildKeepsItsDescriptors) {
+  const auto report = RunInChild([&] {
+    if (setsid() < 0) return std::string("no session");
+    int fds[2];
+    if (pipe(fds) != 0) return std::string("no pipe");
+    dup2(fds[1], STDOUT_FILENO);
+    close(fds[1]);
+    IoError error;
+    LinuxHost h(OptionsWithDrives({{'C', tree.Path("c")}}), error);
+    h.RunCommand("echo inherited");
+    close(STDOUT_FILENO);
+    char buf[64];
+    const ssize_t n = read(fds[0], buf, sizeof buf);
+    return std::string(buf, n > 0 ? n : 0);
+  });
+  ASSERT_TRUE(report.Ok()) << report.output;
+  EXPECT_EQ(report.output, "inherited\n");
+}
+
+// A command run elsewhere would find another file under the name it is given,
+// so nothing runs when the shown directory has gone.
+TEST_F(ShellTest, NothingRunsWhenTheShownDirectoryIsGone) {
+  LinuxHost& h = StartInViewDir();
+  rmdir(tree.Path("c/view dir").c_str());
+  h.RunCommand("echo ran > '" + tree.Path("ran") + "'");
+  EXPECT_FALSE(Exists(tree.Path("ran")));
+  EXPECT_EQ(io.Code, 0);
+}
+
+}  // namespace
+}  // namespace filedesk

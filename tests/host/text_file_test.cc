@@ -1,0 +1,480 @@
+// Text files of the Linux host: how lines are read, how results are written and
+// replaced, error codes, and standard input and output, on real files.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <set>
+
+#include <gtest/gtest.h>
+
+#include "host/linux_host.h"
+#include "tests/support/child_process.h"
+#include "tests/support/temp_tree.h"
+#include "tests/support/test_host.h"
+
+namespace filedesk {
+namespace {
+
+using testing::Contents;
+using testing::Listing;
+using testing::OptionsWithDrives;
+using testing::RunInChild;
+using testing::RunUnprivileged;
+using testing::TempTree;
+
+mode_t ModeOf(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 ? st.st_mode : 0;
+}
+
+class TextFileTest : public ::testing::Test {
+ protected:
+  TempTree tree;
+  IoError io;
+  LinuxHost host{OptionsWithDrives({{'C', tree.Root()}}), io};
+
+  // Writes lines to name with the host and returns the failure code.
+  std::uint16_t WriteLines(const std::string& name, std::initializer_list<std::string_view> lines) {
+    TextFile file = host.CreateText(name);
+    for (std::string_view line : lines) host.WriteTextLine(file, line);
+    host.CloseText(file);
+    return host.TakeIoError();
+  }
+};
+
+struct ReadCase {
+  const char* name;
+  std::string bytes;
+  int max;
+  std::vector<std::string> lines;  // read one after another; all must read without error
+  friend void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class ReadLineTest : public TextFileTest, public ::testing::WithParamInterface<ReadCase> {};
+
+TEST_P(ReadLineTest, ReadsLinesEndedByCrOrByte26) {
+  const ReadCase& c = GetParam();
+  TextFile file = host.OpenText(tree.MakeFile("in.txt", c.bytes));
+  for (const std::string& expected : c.lines) EXPECT_EQ(host.ReadTextLine(file, c.max), expected);
+  host.CloseText(file);
+  EXPECT_EQ(io.Code, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReadLineTest,
+    ::testing::Values(
+        ReadCase{"CrLf", "abc\r\ndef\r\n", 255, {"abc", "def", ""}},
+        ReadCase{"CrAlone", "abc\rdef", 255, {"abc", "def", ""}},
+        ReadCase{"LfAloneEndsNoLine", "abc\ndef\r\nghi", 255, {"abc\ndef", "ghi", ""}},
+        ReadCase{"OnlyOneLfAfterCr", "abc\r\n\ndef\r", 255, {"abc", "\ndef", ""}},
+        ReadCase{"EmptyLines", "abc\r\r\ndef", 255, {"abc", "", "def"}},
+        ReadCase{"Byte26EndsTheFile",
+                 std::string("abc\x1A"
+                             "def\r\nghi"),
+                 255,
+                 {"abc", "", ""}},
+        ReadCase{"AnyOtherBytes",
+                 std::string("a\0b\xFF\x80\t\r\n", 8),
+                 255,
+                 {std::string("a\0b\xFF\x80\t", 6)}},
+        ReadCase{"Empty", "", 255, {"", ""}}, ReadCase{"NoLineEnd", "last", 255, {"last", ""}},
+        ReadCase{"CutAtMaxRestSkipped",
+                 std::string(300, 'x') + "y\r\nnext\r\n",
+                 255,
+                 {std::string(255, 'x'), "next"}},
+        ReadCase{"CutAtMaxWithoutLineEnd", std::string(256, 'x'), 255, {std::string(255, 'x'), ""}},
+        ReadCase{"CutAtMaxByte26InTheRest", std::string(10, 'x') + "\x1A\r\nmore", 4, {"xxxx", ""}},
+        ReadCase{"MaxZero", "abc\r\ndef", 0, {"", ""}},
+        ReadCase{"MegabyteLine",
+                 std::string(1 << 20, 'm') + "\r\nsecond\r\n",
+                 255,
+                 {std::string(255, 'm'), "second", ""}},
+        ReadCase{"LineEndAcrossBufferEdge",
+                 std::string(65535, 'b') + "\r\nc",
+                 255,
+                 {std::string(255, 'b'), "c"}}),
+    [](const auto& param_info) { return param_info.param.name; });
+
+struct OpenCase {
+  const char* name;
+  std::string rel;
+  std::uint16_t code;
+};
+
+TEST_F(TextFileTest, OpenFailuresHaveTheirCodes) {
+  tree.MakeFile("file.txt", "x");
+  tree.MakeDir("dir");
+  const OpenCase cases[] = {
+      {"missing file", "missing.txt", 2},
+      {"missing directory", "nodir/x.txt", 3},
+      {"file on the way", "file.txt/x.txt", 3},
+      {"directory", "dir", 5},
+  };
+  for (const OpenCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TextFile file = host.OpenText(tree.Path(c.rel));
+    EXPECT_EQ(host.TakeIoError(), c.code);
+    EXPECT_EQ(file.state(), nullptr);
+    EXPECT_FALSE(host.IoErrorText().empty());
+  }
+}
+
+TEST_F(TextFileTest, UnreadableFileIsAccessDenied) {
+  tree.MakeFile("secret.txt", "x");
+  tree.SetMode("secret.txt", 0);
+  const auto report = RunUnprivileged([&] {
+    IoError error;
+    LinuxHost h(OptionsWithDrives({{'C', tree.Root()}}), error);
+    h.OpenText(tree.Path("secret.txt"));
+    return std::to_string(h.TakeIoError()) + " " + h.IoErrorText();
+  });
+  ASSERT_TRUE(report.Ok()) << report.output;
+  EXPECT_EQ(report.output, "5 Permission denied");
+}
+
+TEST_F(TextFileTest, OperationsOnTheWrongFileHaveTheirCodes) {
+  TextFile none;
+  host.ReadTextLine(none, 255);
+  EXPECT_EQ(host.TakeIoError(), 103);
+  host.WriteTextLine(none, "x");
+  EXPECT_EQ(host.TakeIoError(), 103);
+  host.CloseText(none);
+  EXPECT_EQ(host.TakeIoError(), 103);
+
+  TextFile in = host.OpenText(tree.MakeFile("in.txt", "line\r\n"));
+  host.WriteTextLine(in, "x");
+  EXPECT_EQ(host.TakeIoError(), 105);
+  TextFile out = host.CreateText(tree.Path("out.txt"));
+  EXPECT_EQ(host.ReadTextLine(out, 255), "");
+  EXPECT_EQ(host.TakeIoError(), 104);
+
+  host.CloseText(in);
+  host.CloseText(out);
+  EXPECT_EQ(host.TakeIoError(), 0);
+  host.CloseText(in);  // closing twice: not open any more
+  EXPECT_EQ(host.TakeIoError(), 103);
+  EXPECT_EQ(host.IoErrorText(), "file not open");
+}
+
+// A pending error skips reads and writes without touching the file; opening,
+// creating and closing still act.
+TEST_F(TextFileTest, PendingErrorSkipsReadsAndWrites) {
+  TextFile in = host.OpenText(tree.MakeFile("in.txt", "first\r\nsecond\r\n"));
+  const std::string out_path = tree.MakeFile("out.txt", "old contents\r\n");
+  TextFile out = host.CreateText(out_path);
+  host.WriteTextLine(out, "before");
+  host.ChangeDir("missing");
+  ASSERT_EQ(io.Code, 3);
+  EXPECT_EQ(host.ReadTextLine(in, 255), "");
+  host.WriteTextLine(out, "during");
+  TextFile none;
+  host.ReadTextLine(none, 255);  // not even "not open" is recorded
+  EXPECT_EQ(io.Code, 3);
+  host.CloseText(out);
+  EXPECT_EQ(Contents(out_path), "before\r\n");
+  EXPECT_EQ(host.TakeIoError(), 3);
+  EXPECT_EQ(host.ReadTextLine(in, 255), "first");  // nothing was consumed meanwhile
+  host.CloseText(in);
+}
+
+TEST_F(TextFileTest, CreateWhilePendingStillEmptiesTheFile) {
+  const std::string path = tree.MakeFile("out.txt", "old\r\n");
+  host.ChangeDir("missing");
+  EXPECT_EQ(WriteLines(path, {"skipped"}), 3);
+  EXPECT_EQ(Contents(path), "");
+}
+
+TEST_F(TextFileTest, WritesTheBytesWithCrLf) {
+  const std::string path = tree.Path("results.txt");
+  EXPECT_EQ(WriteLines(path, {"C:\\GAMES\\NEW\\FROG.ZIP     ", "caf\x82 \xFF", "", "**", "950"}),
+            0);
+  EXPECT_EQ(Contents(path), "C:\\GAMES\\NEW\\FROG.ZIP     \r\ncaf\x82 \xFF\r\n\r\n**\r\n950\r\n");
+  EXPECT_EQ(Listing(tree.Root()), (std::set<std::string>{"results.txt"}));  // no temporary left
+}
+
+// The exchange file's name comes from the command line: a host path, used as it is.
+TEST_F(TextFileTest, NamesAreHostPathsAsGiven) {
+  const std::string path = tree.MakeFile("caf\xC3\xA9.txt", "old\r\n");
+  EXPECT_EQ(WriteLines(path, {"new"}), 0);
+  EXPECT_EQ(Contents(path), "new\r\n");
+  const std::string not_utf8 = tree.MakeFile("bad\xFF.txt", "old\r\n");
+  EXPECT_EQ(WriteLines(not_utf8, {"new"}), 0);
+  EXPECT_EQ(Contents(not_utf8), "new\r\n");
+}
+
+TEST_F(TextFileTest, ReplacementKeepsThePermissionBits) {
+  const std::string path = tree.MakeFile("exchange.txt", "old\r\n");
+  tree.SetMode("exchange.txt", 0604);
+  struct stat before;
+  ASSERT_EQ(stat(path.c_str(), &before), 0);
+  TextFile file = host.CreateText(path);
+  host.WriteTextLine(file, "new");
+  EXPECT_EQ(Contents(path), "old\r\n");  // nothing changes before the close
+  host.CloseText(file);
+  EXPECT_EQ(host.TakeIoError(), 0);
+  EXPECT_EQ(Contents(path), "new\r\n");
+  struct stat after;
+  ASSERT_EQ(stat(path.c_str(), &after), 0);
+  EXPECT_EQ(after.st_mode, before.st_mode);
+  EXPECT_NE(after.st_ino, before.st_ino);  // a new file took the name
+}
+
+TEST_F(TextFileTest, NewFileGetsTheModeTheUmaskLeaves) {
+  for (const mode_t mask : {022, 027, 0}) {
+    const mode_t old_mask = umask(mask);
+    const std::string path = tree.Path("new" + std::to_string(mask) + ".txt");
+    EXPECT_EQ(WriteLines(path, {"x"}), 0);
+    umask(old_mask);
+    EXPECT_EQ(ModeOf(path), S_IFREG | (0666 & ~mask));
+  }
+}
+
+// The file a link points to is replaced; the link stays a link.
+TEST_F(TextFileTest, SymlinkedExchangeFileReplacesItsTarget) {
+  const std::string target = tree.MakeFile("real/exchange.txt", "old\r\n");
+  tree.SetMode("real/exchange.txt", 0640);
+  const std::string link = tree.MakeSymlink("link.txt", "real/exchange.txt");
+  tree.MakeSymlink("dangling.txt", "real/later.txt");
+  EXPECT_EQ(WriteLines(link, {"new"}), 0);
+  EXPECT_EQ(WriteLines(tree.Path("dangling.txt"), {"made"}), 0);
+  EXPECT_EQ(Contents(target), "new\r\n");
+  EXPECT_EQ(ModeOf(target), S_IFREG | 0640);
+  EXPECT_EQ(Contents(tree.Path("real/later.txt")), "made\r\n");
+  struct stat st;
+  ASSERT_EQ(lstat(link.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(Listing(tree.Path("real")), (std::set<std::string>{"exchange.txt", "later.txt"}));
+}
+
+TEST_F(TextFileTest, CreateInAMissingDirectoryMakesNothing) {
+  TextFile file = host.CreateText(tree.Path("nodir/x.txt"));
+  EXPECT_EQ(file.state(), nullptr);
+  EXPECT_EQ(host.TakeIoError(), 3);
+  tree.MakeFile("file.txt");
+  host.CreateText(tree.Path("file.txt/x.txt"));
+  EXPECT_EQ(host.TakeIoError(), 3);
+  EXPECT_EQ(Listing(tree.Root()), (std::set<std::string>{"file.txt"}));
+}
+
+// As a user whom permissions stop: a directory the user may not write, or a file
+// the user may not write, leaves the old file as it was.
+TEST_F(TextFileTest, ResultsThatCannotBeWrittenLeaveTheOldFile) {
+  tree.MakeFile("ro_dir/exchange.txt", "old\r\n");
+  tree.SetMode("ro_dir/exchange.txt", 0666);
+  tree.MakeFile("rw_dir/exchange.txt", "old\r\n");
+  tree.SetMode("rw_dir/exchange.txt", 0444);
+  tree.SetMode("rw_dir", 0777);
+  tree.SetMode("ro_dir", 0555);
+  const auto report = RunUnprivileged([&] {
+    IoError error;
+    LinuxHost h(OptionsWithDrives({{'C', tree.Root()}}), error);
+    std::string out;
+    for (const char* rel : {"ro_dir/exchange.txt", "ro_dir/new.txt", "rw_dir/exchange.txt"}) {
+      TextFile file = h.CreateText(tree.Path(rel));
+      out += std::to_string(h.TakeIoError()) + " ";
+      h.WriteTextLine(file, "new");
+      h.CloseText(file);
+      h.TakeIoError();
+    }
+    return out;
+  });
+  ASSERT_TRUE(report.Ok()) << report.output;
+  EXPECT_EQ(report.output, "5 5 5 ");
+  EXPECT_EQ(Contents(tree.Path("ro_dir/exchange.txt")), "old\r\n");
+  EXPECT_EQ(Contents(tree.Path("rw_dir/exchange.txt")), "old\r\n");
+  EXPECT_EQ(Listing(tree.Path("ro_dir")), (std::set<std::string>{"exchange.txt"}));
+  EXPECT_EQ(Listing(tree.Path("rw_dir")), (std::set<std::string>{"exchange.txt"}));
+}
+
+// A write that fails on the close (here: the file size limit) leaves the old
+// file exactly as it was and no temporary file behind.
+TEST_F(TextFileTest, FailedReplacementLeavesTheOldFile) {
+  const std::string path = tree.MakeFile("exchange.txt", "old\r\n");
+  const auto report = RunInChild([&] {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit = {1024, 1024};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    IoError error;
+    LinuxHost h(OptionsWithDrives({{'C', tree.Root()}}), error);
+    TextFile file = h.CreateText(path);
+    for (int i = 0; i < 100; ++i) h.WriteTextLine(file, std::string(100, 'z'));
+    h.CloseText(file);
+    return std::to_string(h.TakeIoError()) + " " + h.IoErrorText();
+  });
+  ASSERT_TRUE(report.Ok()) << report.output;
+  EXPECT_EQ(report.output, "101 File too large");
+  EXPECT_EQ(Contents(path), "old\r\n");
+  EXPECT_EQ(Listing(tree.Root()), (std::set<std::string>{"exchange.txt"}));
+}
+
+// Devices and FIFOs are written in place and stay what they are.
+TEST_F(TextFileTest, DevicesAndFifosAreWrittenInPlace) {
+  EXPECT_EQ(WriteLines("/dev/null", {"x"}), 0);
+  EXPECT_EQ(WriteLines("/dev/full", {"x"}), 101);
+  EXPECT_EQ(host.IoErrorText(), "No space left on device");
+  EXPECT_TRUE(S_ISCHR(ModeOf("/dev/full")));
+
+  const std::string fifo = tree.Path("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  EXPECT_EQ(WriteLines(fifo, {"**", "12"}), 0);
+  char buf[64];
+  const ssize_t n = read(reader, buf, sizeof buf);
+  close(reader);
+  EXPECT_EQ(std::string(buf, n > 0 ? n : 0), "**\r\n12\r\n");
+  EXPECT_TRUE(S_ISFIFO(ModeOf(fifo)));
+}
+
+// A reader that has gone makes the write fail; it does not end the program.
+TEST_F(TextFileTest, PipeWithoutReaderIsAWriteError) {
+  const std::string fifo = tree.Path("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  TextFile file = host.CreateText(fifo);
+  close(reader);
+  host.WriteTextLine(file, "**");
+  host.CloseText(file);
+  EXPECT_EQ(host.TakeIoError(), 101);
+  EXPECT_EQ(host.IoErrorText(), "Broken pipe");
+  sigset_t pending;
+  sigpending(&pending);
+  EXPECT_FALSE(sigismember(&pending, SIGPIPE));
+}
+
+// Standard input is shared with whoever started the program: only the line and
+// its CR are taken, from a pipe and from a file alike, and it is never closed.
+TEST_F(TextFileTest, StandardInputGivesUpOnlyTheLine) {
+  const std::string file_input = tree.MakeFile("stdin.txt", "from file\r\nrest");
+  const auto report = RunInChild([&] {
+    int fds[2];
+    if (pipe(fds) != 0) return std::string("no pipe");
+    const std::string piped = std::string(100'000, 'p') + "\r\nsecond\r\n";
+    if (write(fds[1], piped.data(), 65536) != 65536) return std::string("short write");
+    const pid_t writer = fork();  // the rest arrives while the line is read
+    if (writer == 0) _exit(write(fds[1], piped.data() + 65536, piped.size() - 65536) < 0);
+    close(fds[1]);
+    dup2(fds[0], STDIN_FILENO);
+    close(fds[0]);
+    IoError error;
+    LinuxHost h(OptionsWithDrives({{'C', tree.Root()}}), error);
+    TextFile in = h.OpenText("");
+    std::string out = std::to_string(h.ReadTextLine(in, 255).size());
+    h.CloseText(in);
+    waitpid(writer, nullptr, 0);  // all of it is in the pipe now
+    char rest[64];
+    const ssize_t n = read(STDIN_FILENO, rest, sizeof rest);
+    out += "|" + std::string(rest, n > 0 ? n : 0);
+
+    dup2(open(file_input.c_str(), O_RDONLY), STDIN_FILENO);
+    in = h.OpenText("");
+    out += "|" + h.ReadTextLine(in, 255);
+    h.CloseText(in);
+    out += "|" + std::to_string(lseek(STDIN_FILENO, 0, SEEK_CUR));
+    return out + "|" + std::to_string(h.TakeIoError());
+  });
+  ASSERT_TRUE(report.Ok()) << report.output;
+  EXPECT_EQ(report.output, "255|\nsecond\r\n|from file|10|0");
+}
+
+// From a terminal: Enter gives CR and ends the line at once, and the terminal's
+// settings are as they were afterwards.
+TEST_F(TextFileTest, StandardInputFromATerminal) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const std::string slave_name = ptsname(master);
+  const int slave = open(slave_name.c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(slave, 0);
+  termios original;
+  ASSERT_EQ(tcgetattr(slave, &original), 0);
+  ASSERT_TRUE(original.c_iflag & ICRNL);
+
+  const pid_t child = fork();
+  if (child == 0) {
+    dup2(slave, STDIN_FILENO);
+    IoError error;
+    LinuxHost h(OptionsWithDrives({{'C', tree.Root()}}), error);
+    TextFile in = h.OpenText("");
+    const std::string line = h.ReadTextLine(in, 255);
+    termios after;
+    tcgetattr(STDIN_FILENO, &after);
+    const bool restored = (after.c_iflag & ICRNL) && after.c_cc[VEOL] == original.c_cc[VEOL];
+    _exit(line == "view it" && restored && error.Code == 0 ? 0 : 1);
+  }
+  // Type the line only once the read has turned ICRNL off: the terminal turns
+  // CR into LF as it arrives.
+  termios mode;
+  for (int polls = 0; tcgetattr(slave, &mode) == 0 && (mode.c_iflag & ICRNL); ++polls) {
+    ASSERT_LT(polls, 100'000) << "the read never set up the terminal";
+    poll(nullptr, 0, 1);
+  }
+  ASSERT_EQ(write(master, "view it\r", 8), 8);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  close(slave);
+  close(master);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "line or settings wrong";
+}
+
+TEST_F(TextFileTest, StandardOutputIsWrittenInPlace) {
+  const auto report = RunInChild([&] {
+    int fds[2];
+    if (pipe(fds) != 0) return std::string("no pipe");
+    dup2(fds[1], STDOUT_FILENO);
+    close(fds[1]);
+    IoError error;
+    LinuxHost h(OptionsWithDrives({{'C', tree.Root()}}), error);
+    TextFile out = h.CreateText("");
+    h.WriteTextLine(out, "**VIEW");
+    h.CloseText(out);
+    close(STDOUT_FILENO);
+    char buf[64];
+    const ssize_t n = read(fds[0], buf, sizeof buf);
+    return std::string(buf, n > 0 ? n : 0) + "|" + std::to_string(error.Code) + "|" +
+           h.TakeDeferredStdout();
+  });
+  ASSERT_TRUE(report.Ok()) << report.output;
+  EXPECT_EQ(report.output, "**VIEW\r\n|0|");
+}
+
+// While standard output is the terminal the full-screen view uses, the results
+// wait in the deferred text until the terminal is given back.
+TEST_F(TextFileTest, StandardOutputOnATerminalIsDeferred) {
+  const auto report = RunInChild([&] {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return std::string("no pty");
+    dup2(open(ptsname(master), O_RDWR | O_NOCTTY), STDOUT_FILENO);
+    IoError error;
+    LinuxHost h(OptionsWithDrives({{'C', tree.Root()}}), error);
+    TextFile out = h.CreateText("");
+    h.WriteTextLine(out, "**DL");
+    h.CloseText(out);
+    const std::string deferred = h.TakeDeferredStdout();
+    const std::string again = h.TakeDeferredStdout();
+    // Whatever reached the terminal comes before this marker.
+    if (write(STDOUT_FILENO, "END", 3) != 3) return std::string("no write");
+    std::string seen;
+    char buf[256];
+    while (seen.find("END") == std::string::npos) {
+      const ssize_t n = read(master, buf, sizeof buf);
+      if (n <= 0) break;
+      seen.append(buf, n);
+    }
+    return deferred + "|" + again + "|" + seen;
+  });
+  ASSERT_TRUE(report.Ok()) << report.output;
+  EXPECT_EQ(report.output, "**DL\r\n||END");
+}
+
+}  // namespace
+}  // namespace filedesk
