@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "console/cp437.h"
+#include "tests/support/browser_screen.h"
 #include "tests/support/filedesk_options.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/temp_tree.h"
@@ -19,71 +19,13 @@
 namespace filedesk::testing {
 namespace {
 
-// A host name as its grid cell shows it: its first 12 characters and » when it
-// is longer, in UTF-8 as the terminal has it.
-std::string ShownInCell(const std::string& host_name) {
-  const std::string cp437 = Utf8ToCp437(host_name).value();
-  if (cp437.size() <= 12) return Cp437ToUtf8(cp437) + " ";
-  return Cp437ToUtf8(cp437.substr(0, 12)) + "\u00BB";
-}
-
-// The grid row (5 to 22) of the first column whose cell shows host_name.
-int GridRow(const PtySession& s, const std::string& host_name) {
-  for (int row = 5; row <= 22; ++row)
-    if (s.RowText(row).starts_with("  " + ShownInCell(host_name))) return row;
-  return 0;
-}
-
-bool CursorOnRow(const PtySession& s, int row) { return s.At(3, row).bg == 1; }
-
-// The path row shows path (in UTF-8) with the cursor on the drive entry.
-bool ListingShown(const PtySession& s, const std::string& path) {
-  return s.RowText(3).substr(17).starts_with(" " + path + " ") && CursorOnRow(s, 5) &&
-         s.RowText(25).find("FLAGGED : ") != std::string::npos;
-}
-
-::testing::AssertionResult MoveTo(PtySession& s, const std::string& host_name) {
-  // A listing is drawn from the top down: wait until the name is on it.
-  if (!s.WaitFor([&](const PtySession& t) { return GridRow(t, host_name) != 0; }))
-    return ::testing::AssertionFailure() << host_name << " not listed:\n" << s.ScreenText();
-  const int row = GridRow(s, host_name);
-  s.Send("G" + std::string(row - 5, 'P'));
-  if (!s.WaitFor([row](const PtySession& t) { return CursorOnRow(t, row); }))
-    return ::testing::AssertionFailure() << "cursor never reached " << host_name << ":\n"
-                                         << s.ScreenText();
-  return ::testing::AssertionSuccess();
-}
-
-// Flags the file listed as host_name; the counter then shows count.
-::testing::AssertionResult Flag(PtySession& s, const std::string& host_name, int count) {
-  if (auto moved = MoveTo(s, host_name); !moved) return moved;
-  s.Send(" ");
-  const std::string counter = "FiLES FLAGGED : " + std::to_string(count) + " ";
-  if (!s.WaitFor(
-          [&](const PtySession& t) { return t.RowText(24).find(counter) != std::string::npos; }))
-    return ::testing::AssertionFailure() << host_name << " not flagged:\n" << s.ScreenText();
-  return ::testing::AssertionSuccess();
-}
-
-// Enter on the directory listed as host_name; then shown is on the path row.
-::testing::AssertionResult Enter(PtySession& s, const std::string& host_name,
-                                 const std::string& shown) {
-  if (auto moved = MoveTo(s, host_name); !moved) return moved;
-  s.Send("\r");
-  if (!s.WaitFor([&](const PtySession& t) { return ListingShown(t, shown); }))
-    return ::testing::AssertionFailure() << shown << " never listed:\n" << s.ScreenText();
-  return ::testing::AssertionSuccess();
-}
-
 // The drive dialog, Right `rights` times from A, Enter.
 void ChooseDrive(PtySession& s, int rights, char letter) {
   s.Send("d");
-  ASSERT_TRUE(s.WaitForRowText(6, "SELECT DRiVE WiTH")) << s.ScreenText();
+  ASSERT_TRUE(s.WaitFor([](const PtySession& t) { return DriveBoxOn(t, 'A'); })) << s.ScreenText();
   s.Send(std::string(static_cast<std::size_t>(rights), 'M'));
-  const std::string boxed = std::string("\u2590 ") + letter + " \u258C";
-  ASSERT_TRUE(s.WaitFor([&](const PtySession& t) {
-    return t.RowText(9).find(boxed) != std::string::npos;
-  })) << s.ScreenText();
+  ASSERT_TRUE(s.WaitFor([&](const PtySession& t) { return DriveBoxOn(t, letter); }))
+      << s.ScreenText();
   s.Send("\r");
 }
 
