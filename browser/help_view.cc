@@ -39,7 +39,7 @@ void ShowHelp(Browser& b) {
        Blanks(22) + "<  D  > :     SELECT DRiVE", Blanks(22) + "<  V  > :       ViEW FiLE",
        Blanks(22) + "< ESC > :       FiNiSHED!", ""});
   PutLines(con, kCreditColour,
-           {Blanks(12) + "MORVANE-FILEDESK v1.0 BY DR0WSEL \xFA THE MANUAL iS README.md", ""});
+           {Blanks(10) + "MORVANE-FILEDESK v1.0 BY DR0WSEL \xFA THE MANUAL iS man filedesk", ""});
   PutLines(con, kGreetingsColour,
            {Blanks(31) + "GREETiNGS G0 T0:",
             Blanks(11) + "QUiLLMAW \xFA LANTERN M0TH \xFA C0BALT FERRETS \xFA MARR0WLARK",

@@ -13,6 +13,7 @@
 #include "console/curses_terminal.h"
 #include "console/signal_watcher.h"
 #include "console/unique_fd.h"
+#include "frame/host_paths.h"
 #include "frame/program.h"
 #include "frame/startup.h"
 #include "host/linux_host.h"
@@ -37,6 +38,7 @@ int main(int argc, char** argv) {
     std::fputs(info->c_str(), stdout);
     return kExitOk;
   }
+  if (const auto code = HostPathsCommand(params)) return *code;
 
   SignalWatcher signals;
   CursesTerminal terminal(signals);

@@ -47,6 +47,8 @@ std::optional<std::string> InfoText(const std::vector<std::string>& params) {
   if (params[0] != "--help") return std::nullopt;
   return std::string(
       "usage: filedesk MODE [EXCHANGEFILE]\n"
+      "       filedesk --host-paths [FILE]\n"
+      "       filedesk --help | --version\n"
       "\n"
       "A sysop's file desk for a bulletin board. MODE is one word; its first letter\n"
       "counts, in either case:\n"
@@ -57,6 +59,10 @@ std::optional<std::string> InfoText(const std::vector<std::string>& params) {
       "Any other word ends at once. The first line of EXCHANGEFILE is the viewer\n"
       "command; on leaving, the results replace the file's content. Without\n"
       "EXCHANGEFILE, standard input and standard output are used.\n"
+      "\n"
+      "--host-paths prints the host path of each flagged file in FILE, results as\n"
+      "modes V, D and U write them (standard input when FILE is missing or -), one\n"
+      "per line; exit code 1 when a line names no file.\n"
       "\n"
       "Drives: FILEDESK_DRIVE_A ... FILEDESK_DRIVE_Z name the host directory of each\n"
       "drive's root; with none set, drive C is /. COMSPEC names the command\n"

@@ -106,7 +106,10 @@ TEST_F(HelpTest, ShowsTheHelpTextRowByRow) {
   }
   // Our own credits and greetings: text from column 1 in their colours, each
   // within its row.
-  EXPECT_NE(RowBytes(help, 16).find("README"), std::string::npos) << RowBytes(help, 16);
+  // The credits name the manual page, which an installed copy has.
+  EXPECT_EQ(RowBytes(help, 16),
+            Padded(std::string(10, ' ') +
+                   "MORVANE-FILEDESK v1.0 BY DR0WSEL \xFA THE MANUAL iS man filedesk"));
   for (const auto& [row, attr] : {std::pair{16, "09"}, {18, "07"}, {19, "07"}, {20, "07"}}) {
     const std::string text = RowBytes(help, row);
     ASSERT_GT(LastNonBlank(text), 0) << row;

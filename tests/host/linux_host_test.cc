@@ -16,6 +16,14 @@ using testing::ScopedEnv;
 using testing::TempTree;
 using testing::TestHost;
 
+// The system clock's second, read as ClockNow reads it: time() may come from
+// a coarser clock that lags behind it by a few milliseconds after each second.
+time_t RealtimeSecond() {
+  timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  return now.tv_sec;
+}
+
 // Local time, in a zone 5:30 ahead of UTC so that UTC would show; the reading
 // lies between two readings of the system clock.
 TEST(ClockNow, GivesTheLocalTimeOfDay) {
@@ -23,9 +31,9 @@ TEST(ClockNow, GivesTheLocalTimeOfDay) {
   tzset();
   IoError io;
   LinuxHost host(HostOptions{}, io);
-  const time_t before = time(nullptr);
+  const time_t before = RealtimeSecond();
   const TimeOfDay now = host.ClockNow();
-  const time_t after = time(nullptr);
+  const time_t after = RealtimeSecond();
   EXPECT_LT(now.Hundredths, 100);
   bool matched = false;
   for (time_t t = before; t <= after; ++t) {
