@@ -67,7 +67,8 @@ class TmuxWindow {
 
  private:
   void Run(const std::string& args) const {
-    [[maybe_unused]] const int status = std::system((tmux_ + " " + args + " >/dev/null 2>&1").c_str());
+    [[maybe_unused]] const int status =
+        std::system((tmux_ + " " + args + " >/dev/null 2>&1").c_str());
   }
 
   std::string tmux_;

@@ -1,0 +1,172 @@
+// The viewer child on the real terminal: it runs in a process group of its own
+// that holds the terminal's foreground, Ctrl-Z and Ctrl-C are its own, nothing
+// of the browser touches the terminal meanwhile, and a run ended by a signal
+// takes the whole group with it.
+#include <signal.h>
+#include <unistd.h>
+
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/e2e/known_screens.h"
+#include "tests/support/filedesk_options.h"
+#include "tests/support/pty_session.h"
+#include "tests/support/temp_tree.h"
+
+namespace filedesk::testing {
+namespace {
+
+// All of the browser's screen but the status line, which changes on its own.
+std::string ScreenBelowStatus(const PtySession& s) {
+  std::string text = s.RowText(1).substr(49) + "\n";
+  for (int row = 2; row <= 25; ++row) text += s.RowText(row) + "\n";
+  return text;
+}
+
+// Rows whose text, after the echoed "^Z" of a Ctrl-Z, begins with text.
+int RowsStartingWith(const PtySession& s, std::string_view text) {
+  int rows = 0;
+  for (int row = 1; row <= s.Rows(); ++row) {
+    const std::string text_of_row = s.RowText(row);
+    std::string_view line = text_of_row;
+    if (line.starts_with("^Z")) line.remove_prefix(2);
+    if (line.starts_with(text)) ++rows;
+  }
+  return rows;
+}
+
+// The viewer has the terminal: the normal screen, in cooked mode.
+bool ViewerHasTheTerminal(const PtySession& s) {
+  return !s.AltScreen() && (s.Termios().c_lflag & ICANON) && (s.Termios().c_lflag & ECHO);
+}
+
+// The browser with FILE.TXT under the cursor, the exchange file's first line
+// the viewer command.
+struct ViewerRun {
+  explicit ViewerRun(std::string viewer_command) : command(std::move(viewer_command)) {
+    tree.MakeFile("c/FILE.TXT", "x");
+    exchange = tree.MakeFile("board/ex.txt", command + "\r\n");
+  }
+
+  ::testing::AssertionResult StartAndView(PtySession& s) {
+    if (!s.WaitFor(BrowserUp)) return ::testing::AssertionFailure() << s.ScreenText();
+    s.Send("\033OB");
+    if (!s.WaitFor([](const PtySession& t) { return CursorRow(t) == 6; }))
+      return ::testing::AssertionFailure() << s.ScreenText();
+    before = ScreenBelowStatus(s);
+    s.Send("V");
+    return ::testing::AssertionSuccess();
+  }
+
+  std::string command;
+  TempTree tree;
+  std::string exchange;
+  std::string before;
+};
+
+// Ctrl-Z stops the viewer, which is then continued on the terminal it holds:
+// it still reads cooked input, and when it ends the browser comes back whole.
+TEST(ViewerChildEndToEnd, CtrlZInTheViewerLeavesItTheTerminal) {
+  ViewerRun run("cat;:");
+  PtySession s(FiledeskOptions(run.tree.Path("c"), {"D", run.exchange}));
+  ASSERT_TRUE(run.StartAndView(s));
+  ASSERT_TRUE(s.WaitFor(ViewerHasTheTerminal)) << s.ScreenText();
+  s.Send("one\r");
+  ASSERT_TRUE(s.WaitFor([](const PtySession& t) { return RowsStartingWith(t, "one") == 2; }))
+      << "echoed by the terminal and by cat:\n"
+      << s.ScreenText();
+  const auto program = ReadProcessStat(s.Pid());
+  ASSERT_TRUE(program);
+  EXPECT_NE(program->terminal_foreground, program->group) << "the viewer's group holds it";
+
+  s.Send("\x1a");
+  s.Send("two\r");
+  ASSERT_TRUE(s.WaitFor([](const PtySession& t) {
+    return RowsStartingWith(t, "two") == 2 && ViewerHasTheTerminal(t);
+  })) << s.ScreenText();
+  EXPECT_EQ(s.RowText(1).find("MORVANE"), std::string::npos) << "nothing of the browser drawn";
+
+  s.Send("\x04");
+  ASSERT_TRUE(s.WaitFor([&](const PtySession& t) {
+    return t.AltScreen() && ScreenBelowStatus(t) == run.before && CursorRow(t) == 6;
+  })) << s.ScreenText();
+  s.Send("\033");
+  ASSERT_EQ(s.WaitExit(), 0) << s.ScreenText();
+  EXPECT_EQ(Contents(run.exchange), "**\r\n");
+  ExpectTerminalGivenBack(s);
+}
+
+// A signal that ends the run while the viewer runs ends the viewer's whole
+// process group: the interpreter and what it started, here a sleep that would
+// outlast the test, even when they ignore SIGTERM.
+struct GroupCase {
+  const char* name;
+  int signo;
+  const char* prologue;  // shell text before the viewer starts its sleep
+};
+
+void PrintTo(const GroupCase& c, std::ostream* out) { *out << c.name; }
+
+// The program is its session's leader here, so the kernel hangs up the
+// terminal's foreground group when it ends; every viewer ignores that, so that
+// only what the program itself does can end it.
+constexpr const char kIgnoresHangUp[] = "trap '' HUP; ";
+
+class ViewerGroup : public ::testing::TestWithParam<GroupCase> {
+ protected:
+  ~ViewerGroup() override {
+    for (const pid_t pid : pids_)
+      if (!ProcessEnded(pid)) kill(pid, SIGKILL);  // a failed case leaves nothing running
+  }
+
+  // The pids the viewer wrote down: its interpreter's, then the sleep's.
+  bool ReadPids(const std::string& path) {
+    std::istringstream in(Contents(path));
+    pids_.clear();
+    for (pid_t pid = 0; in >> pid;) pids_.push_back(pid);
+    return pids_.size() == 2;
+  }
+
+  std::vector<pid_t> pids_;
+};
+
+TEST_P(ViewerGroup, EndedWithTheRun) {
+  const GroupCase& c = GetParam();
+  TempTree scratch;
+  const std::string pids = scratch.Path("pids");
+  ViewerRun run(std::string(c.prologue) + "echo $$ > '" + pids + "'; sh -c 'echo $$ >> \"" + pids +
+                "\"; exec sleep 30';:");
+  PtySession s(FiledeskOptions(run.tree.Path("c"), {"U", run.exchange}));
+  ASSERT_TRUE(run.StartAndView(s));
+  ASSERT_TRUE(s.WaitFor([&](const PtySession&) { return ReadPids(pids); })) << Contents(pids);
+  const auto viewer = ReadProcessStat(pids_[0]);
+  ASSERT_TRUE(viewer);
+  EXPECT_EQ(viewer->group, pids_[0]) << "the viewer leads a group of its own";
+
+  s.Signal(c.signo);
+  ASSERT_EQ(s.WaitExit(), 255) << s.ScreenText();
+  EXPECT_TRUE(s.WaitFor([&](const PtySession&) {
+    return ProcessEnded(pids_[0]) && ProcessEnded(pids_[1]);
+  })) << "left running: "
+      << ProcessState(pids_[0]) << " " << ProcessState(pids_[1]);
+  EXPECT_EQ(Contents(run.exchange), run.command + "\r\n");
+  ExpectTerminalGivenBack(s);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ViewerGroup,
+    ::testing::Values(GroupCase{"Sigterm", SIGTERM, kIgnoresHangUp},
+                      GroupCase{"Sighup", SIGHUP, kIgnoresHangUp},
+                      GroupCase{"SigtermIgnoredByTheViewer", SIGTERM, "trap '' TERM HUP; "},
+                      GroupCase{"SigquitIgnoredByTheViewer", SIGQUIT, "trap '' TERM HUP QUIT; "}),
+    [](const ::testing::TestParamInfo<GroupCase>& param_info) {
+      return std::string(param_info.param.name);
+    });
+
+}  // namespace
+}  // namespace filedesk::testing
