@@ -146,7 +146,9 @@ struct EmergencyRestore {
 };
 EmergencyRestore g_emergency;
 
-constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+// The crashes, and the two other signals whose default is a core dump that no
+// key sends: a breakpoint trap and a bad system call.
+constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
 
 extern "C" void OnFatalSignal(int signo) {
   if (g_emergency.Fd >= 0) {

@@ -1,15 +1,9 @@
 // The viewer child on the real terminal: it runs in a process group of its own
-// that holds the terminal's foreground, Ctrl-Z and Ctrl-C are its own, nothing
-// of the browser touches the terminal meanwhile, and a run ended by a signal
-// takes the whole group with it.
-#include <signal.h>
-#include <unistd.h>
-
-#include <ostream>
-#include <sstream>
+// that holds the terminal's foreground, Ctrl-Z is its own, and nothing of the
+// browser touches the terminal meanwhile. A run ended by a signal while it runs
+// is in ways_out_test.cc.
 #include <string>
 #include <utility>
-#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -100,73 +94,6 @@ TEST(ViewerChildEndToEnd, CtrlZInTheViewerLeavesItTheTerminal) {
   EXPECT_EQ(Contents(run.exchange), "**\r\n");
   ExpectTerminalGivenBack(s);
 }
-
-// A signal that ends the run while the viewer runs ends the viewer's whole
-// process group: the interpreter and what it started, here a sleep that would
-// outlast the test, even when they ignore SIGTERM.
-struct GroupCase {
-  const char* name;
-  int signo;
-  const char* prologue;  // shell text before the viewer starts its sleep
-};
-
-void PrintTo(const GroupCase& c, std::ostream* out) { *out << c.name; }
-
-// The program is its session's leader here, so the kernel hangs up the
-// terminal's foreground group when it ends; every viewer ignores that, so that
-// only what the program itself does can end it.
-constexpr const char kIgnoresHangUp[] = "trap '' HUP; ";
-
-class ViewerGroup : public ::testing::TestWithParam<GroupCase> {
- protected:
-  ~ViewerGroup() override {
-    for (const pid_t pid : pids_)
-      if (!ProcessEnded(pid)) kill(pid, SIGKILL);  // a failed case leaves nothing running
-  }
-
-  // The pids the viewer wrote down: its interpreter's, then the sleep's.
-  bool ReadPids(const std::string& path) {
-    std::istringstream in(Contents(path));
-    pids_.clear();
-    for (pid_t pid = 0; in >> pid;) pids_.push_back(pid);
-    return pids_.size() == 2;
-  }
-
-  std::vector<pid_t> pids_;
-};
-
-TEST_P(ViewerGroup, EndedWithTheRun) {
-  const GroupCase& c = GetParam();
-  TempTree scratch;
-  const std::string pids = scratch.Path("pids");
-  ViewerRun run(std::string(c.prologue) + "echo $$ > '" + pids + "'; sh -c 'echo $$ >> \"" + pids +
-                "\"; exec sleep 30';:");
-  PtySession s(FiledeskOptions(run.tree.Path("c"), {"U", run.exchange}));
-  ASSERT_TRUE(run.StartAndView(s));
-  ASSERT_TRUE(s.WaitFor([&](const PtySession&) { return ReadPids(pids); })) << Contents(pids);
-  const auto viewer = ReadProcessStat(pids_[0]);
-  ASSERT_TRUE(viewer);
-  EXPECT_EQ(viewer->group, pids_[0]) << "the viewer leads a group of its own";
-
-  s.Signal(c.signo);
-  ASSERT_EQ(s.WaitExit(), 255) << s.ScreenText();
-  EXPECT_TRUE(s.WaitFor([&](const PtySession&) {
-    return ProcessEnded(pids_[0]) && ProcessEnded(pids_[1]);
-  })) << "left running: "
-      << ProcessState(pids_[0]) << " " << ProcessState(pids_[1]);
-  EXPECT_EQ(Contents(run.exchange), run.command + "\r\n");
-  ExpectTerminalGivenBack(s);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ViewerGroup,
-    ::testing::Values(GroupCase{"Sigterm", SIGTERM, kIgnoresHangUp},
-                      GroupCase{"Sighup", SIGHUP, kIgnoresHangUp},
-                      GroupCase{"SigtermIgnoredByTheViewer", SIGTERM, "trap '' TERM HUP; "},
-                      GroupCase{"SigquitIgnoredByTheViewer", SIGQUIT, "trap '' TERM HUP QUIT; "}),
-    [](const ::testing::TestParamInfo<GroupCase>& param_info) {
-      return std::string(param_info.param.name);
-    });
 
 }  // namespace
 }  // namespace filedesk::testing
