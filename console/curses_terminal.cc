@@ -206,8 +206,9 @@ void RequireUsableTerminal(int fd) {
 
 // Called with the modes found at start, once the terminal description is known.
 void ArmEmergencyRestore(int fd, const struct termios& found) {
-  const std::string reset =
-      TerminfoString("rmcup") + TerminfoString("sgr0") + TerminfoString("cnorm");
+  // The alternate screen blanked before it is left, as on the way out.
+  const std::string reset = TerminfoString("sgr0") + TerminfoString("clear") +
+                            TerminfoString("rmcup") + TerminfoString("cnorm");
   if (reset.size() > sizeof g_emergency.Reset) return;
   std::copy(reset.begin(), reset.end(), g_emergency.Reset);
   g_emergency.ResetLength = reset.size();

@@ -35,8 +35,8 @@ int OwnedTerminal() {
   return -1;
 }
 
-// Gives the terminal's foreground to group. Called with SIGTTOU blocked: from
-// the background, tcsetpgrp would otherwise stop the caller.
+// Gives the terminal's foreground to group. From the background it must be
+// called with SIGTTOU blocked, or tcsetpgrp would stop the caller.
 void GiveForeground(int tty, pid_t group) {
   if (tty >= 0) tcsetpgrp(tty, group);
 }
@@ -99,8 +99,11 @@ void EndGroup(pid_t group) {
   }
 }
 
-// A stopped child is continued; a terminate request ends the child's group.
-void WaitUntilChildEnds(pid_t child, const std::function<bool()>& terminate_requested) {
+// A stopped child is continued, in the terminal's foreground again should this
+// program have been stopped and continued meanwhile (its shell then gave the
+// foreground back to this program's group); a terminate request ends the
+// child's group.
+void WaitUntilChildEnds(pid_t child, int tty, const std::function<bool()>& terminate_requested) {
   for (;;) {
     // Checked before every wait, not only after EINTR: the signal may have come
     // between the fork and the first wait.
@@ -114,6 +117,7 @@ void WaitUntilChildEnds(pid_t child, const std::function<bool()>& terminate_requ
     if (reaped < 0) return;
     // The program waits with the terminal lent out: a stopped child would hang it.
     if (WIFSTOPPED(status)) {
+      if (tty >= 0 && tcgetpgrp(tty) == getpgrp()) GiveForeground(tty, child);
       kill(-child, SIGCONT);
       continue;
     }
@@ -143,7 +147,7 @@ void RunShellChild(const std::string& interpreter, const std::string& command,
   }
   sigprocmask(SIG_SETMASK, &old_mask, nullptr);
 
-  if (child > 0) WaitUntilChildEnds(child, terminate_requested);
+  if (child > 0) WaitUntilChildEnds(child, tty, terminate_requested);
 
   sigprocmask(SIG_BLOCK, &all, &old_mask);
   GiveForeground(tty, getpgrp());
