@@ -2,11 +2,11 @@
 
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
-#include <term.h>
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <term.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -198,7 +198,8 @@ std::string TermName() {
 // not a byte.
 void RequireUsableTerminal(int fd) {
   int status = 0;
-  if (setupterm(nullptr, fd, &status) != OK) throw std::runtime_error(TermName() + " is not known here");
+  if (setupterm(nullptr, fd, &status) != OK)
+    throw std::runtime_error(TermName() + " is not known here");
   const bool addressable = !TerminfoString("cup").empty();
   del_curterm(cur_term);
   if (!addressable) throw std::runtime_error(TermName() + " cannot move the cursor");
