@@ -1,16 +1,18 @@
 // What several end-to-end tests wait for or check at the end: the browser's and
-// the menu's first screens, the cursor row, the terminal given back, and a
-// process as the system shows it from outside.
+// the menu's first screens, the cursor row, the terminal given back, a screen
+// as the operator sees it, and a process as the system shows it from outside.
 #pragma once
 
 #include <sys/types.h>
 #include <termios.h>
 
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -49,6 +51,49 @@ inline void ExpectTerminalGivenBack(const PtySession& s) {
   EXPECT_TRUE(t.c_lflag & ICANON);
   EXPECT_TRUE(t.c_lflag & ECHO);
   EXPECT_TRUE(t.c_lflag & ISIG);
+}
+
+// Every cell's glyph and colours, but for what changes on its own in the
+// browser: the status line (the left of row 1) and the disk figures (the left
+// of rows 24 and 25), read again with every rescan.
+inline bool ChangesOnItsOwn(int col, int row) {
+  return (row == 1 && col < 50) || (row >= 24 && col < 22);
+}
+
+using Screen = std::vector<Cell>;  // row by row, what changes on its own left blank
+
+// A cell as the operator sees it: of a blank, only the background shows.
+inline Cell Seen(Cell cell) {
+  if (cell.glyph != U' ') return cell;
+  Cell blank;
+  blank.bg = cell.bg;
+  blank.reverse = cell.reverse;
+  return blank;
+}
+
+inline Screen Snapshot(const PtySession& s, bool browser) {
+  Screen cells;
+  for (int row = 1; row <= 25; ++row)
+    for (int col = 1; col <= 80; ++col)
+      cells.push_back(browser && ChangesOnItsOwn(col, row) ? Cell{} : Seen(s.At(col, row)));
+  return cells;
+}
+
+// The first cell in which two screens differ, for a failure's message.
+inline std::string FirstDifference(const Screen& expected, const Screen& shown) {
+  for (std::size_t i = 0; i < expected.size() && i < shown.size(); ++i)
+    if (!(expected[i] == shown[i]))
+      return "at column " + std::to_string(i % 80 + 1) + ", row " + std::to_string(i / 80 + 1) +
+             ": expected " + ::testing::PrintToString(expected[i]) + ", shown " +
+             ::testing::PrintToString(shown[i]);
+  return "none";
+}
+
+// The snapshot once the screen is painted to its end: a screen may arrive in
+// pieces, and what a test waits for is often drawn before the rest.
+inline Screen SettledSnapshot(PtySession& s, bool browser) {
+  s.WaitQuiet(std::chrono::milliseconds(100));
+  return Snapshot(s, browser);
 }
 
 // A process as the system shows it from outside, from /proc/PID/stat.

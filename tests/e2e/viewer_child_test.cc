@@ -15,13 +15,6 @@
 namespace filedesk::testing {
 namespace {
 
-// All of the browser's screen but the status line, which changes on its own.
-std::string ScreenBelowStatus(const PtySession& s) {
-  std::string text = s.RowText(1).substr(49) + "\n";
-  for (int row = 2; row <= 25; ++row) text += s.RowText(row) + "\n";
-  return text;
-}
-
 // Rows whose text, after the echoed "^Z" of a Ctrl-Z, begins with text.
 int RowsStartingWith(const PtySession& s, std::string_view text) {
   int rows = 0;
@@ -52,7 +45,7 @@ struct ViewerRun {
     s.Send("\033OB");
     if (!s.WaitFor([](const PtySession& t) { return CursorRow(t) == 6; }))
       return ::testing::AssertionFailure() << s.ScreenText();
-    before = ScreenBelowStatus(s);
+    before = SettledSnapshot(s, true);
     s.Send("V");
     return ::testing::AssertionSuccess();
   }
@@ -60,7 +53,7 @@ struct ViewerRun {
   std::string command;
   TempTree tree;
   std::string exchange;
-  std::string before;
+  Screen before;
 };
 
 // Ctrl-Z stops the viewer, which is then continued on the terminal it holds:
@@ -87,7 +80,7 @@ TEST(ViewerChildEndToEnd, CtrlZInTheViewerLeavesItTheTerminal) {
 
   s.Send("\x04");
   ASSERT_TRUE(s.WaitFor([&](const PtySession& t) {
-    return t.AltScreen() && ScreenBelowStatus(t) == run.before && CursorRow(t) == 6;
+    return t.AltScreen() && Snapshot(t, true) == run.before;
   })) << s.ScreenText();
   s.Send("\033");
   ASSERT_EQ(s.WaitExit(), 0) << s.ScreenText();

@@ -125,47 +125,6 @@ std::vector<WayOut> Cases() {
 constexpr const char kOldTail[] = "\r\nold\r\n";
 constexpr int kLimit = 40;
 
-// Every cell's glyph and colours, but for what changes on its own in the
-// browser: the status line (the left of row 1) and the disk figures (the left
-// of rows 24 and 25), read again with every rescan.
-bool ChangesOnItsOwn(int col, int row) { return (row == 1 && col < 50) || (row >= 24 && col < 22); }
-
-using Screen = std::vector<Cell>;  // row by row, what changes on its own left blank
-
-// A cell as the operator sees it: of a blank, only the background shows.
-Cell Seen(Cell cell) {
-  if (cell.glyph != U' ') return cell;
-  Cell blank;
-  blank.bg = cell.bg;
-  blank.reverse = cell.reverse;
-  return blank;
-}
-
-Screen Snapshot(const PtySession& s, bool browser) {
-  Screen cells;
-  for (int row = 1; row <= 25; ++row)
-    for (int col = 1; col <= 80; ++col)
-      cells.push_back(browser && ChangesOnItsOwn(col, row) ? Cell{} : Seen(s.At(col, row)));
-  return cells;
-}
-
-// The first cell in which two screens differ, for a failure's message.
-std::string FirstDifference(const Screen& expected, const Screen& shown) {
-  for (std::size_t i = 0; i < expected.size() && i < shown.size(); ++i)
-    if (!(expected[i] == shown[i]))
-      return "at column " + std::to_string(i % 80 + 1) + ", row " + std::to_string(i / 80 + 1) +
-             ": expected " + ::testing::PrintToString(expected[i]) + ", shown " +
-             ::testing::PrintToString(shown[i]);
-  return "none";
-}
-
-// The snapshot once the screen is painted to its end: a screen may arrive in
-// pieces, and what a test waits for is often drawn before the rest.
-Screen SettledSnapshot(PtySession& s, bool browser) {
-  s.WaitQuiet(std::chrono::milliseconds(100));
-  return Snapshot(s, browser);
-}
-
 class WaysOut : public ::testing::TestWithParam<WayOut> {
  protected:
   WaysOut() {
@@ -415,14 +374,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, WaysOut, ::testing::ValuesIn(Cases()),
                            return CaseName(param_info.param);
                          });
 
-// Rows 2 to 25 and the title on row 1: all of the browser's screen but the
-// status line, which changes on its own.
-std::string ScreenBelowStatus(const PtySession& s) {
-  std::string text = s.RowText(1).substr(49) + "\n";
-  for (int row = 2; row <= 25; ++row) text += s.RowText(row) + "\n";
-  return text;
-}
-
 bool OnTheShellsTerms(const PtySession& s) {
   const struct termios t = s.Termios();
   return !s.AltScreen() && s.CursorVisible() && (t.c_lflag & ICANON) && (t.c_lflag & ECHO);
@@ -439,7 +390,7 @@ TEST(WaysOutEndToEnd, StopGivesTheTerminalBackAndContinueRepaintsTheScreen) {
   ASSERT_TRUE(s.WaitFor(BrowserUp)) << s.ScreenText();
   s.Send("\033OB ");
   ASSERT_TRUE(s.WaitForRowText(24, "FiLES FLAGGED : 1")) << s.ScreenText();
-  const std::string before = ScreenBelowStatus(s);
+  const Screen before = SettledSnapshot(s, true);
 
   s.Signal(SIGTSTP);
   ASSERT_TRUE(s.WaitFor([](const PtySession& t) {
@@ -451,7 +402,7 @@ TEST(WaysOutEndToEnd, StopGivesTheTerminalBackAndContinueRepaintsTheScreen) {
 
   s.Signal(SIGCONT);
   ASSERT_TRUE(s.WaitFor([&](const PtySession& t) {
-    return t.AltScreen() && ScreenBelowStatus(t) == before && CursorRow(t) == 6;
+    return t.AltScreen() && Snapshot(t, true) == before;
   })) << s.ScreenText();
   EXPECT_NE(ProcessState(s.Pid()), 'T');
 
