@@ -6,6 +6,7 @@
 #include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <term.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -111,17 +112,26 @@ Glyph GlyphOf(std::uint8_t byte, bool utf8) {
 }
 
 // Code page 437 text for the normal screen: its glyphs, with CR and LF kept.
-std::string FarewellText(std::string_view text, bool utf8) {
+// Each line's text is drawn with pen and followed by reset, so that the line
+// ends, and what the shell writes next, have the terminal's own colours.
+std::string FarewellText(std::string_view text, bool utf8, const std::string& pen,
+                         const std::string& reset) {
   std::string out;
+  bool in_line = false;
   for (char c : text) {
     const auto byte = static_cast<std::uint8_t>(c);
-    if (byte == '\r' || byte == '\n')
+    const bool line_end = byte == '\r' || byte == '\n';
+    if (line_end && in_line) out += reset;
+    if (!line_end && !in_line) out += pen;
+    in_line = !line_end;
+    if (line_end)
       out += c;
     else if (utf8)
       out += EncodeUtf8(Cp437Glyph(byte));
     else
       out += Cp437AsciiFallback(byte);
   }
+  if (in_line) out += reset;
   return out;
 }
 
@@ -136,7 +146,9 @@ struct EmergencyRestore {
 };
 EmergencyRestore g_emergency;
 
-constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+// The crashes, and the two other signals whose default is a core dump that no
+// key sends: a breakpoint trap and a bad system call.
+constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
 
 extern "C" void OnFatalSignal(int signo) {
   if (g_emergency.Fd >= 0) {
@@ -148,10 +160,8 @@ extern "C" void OnFatalSignal(int signo) {
   raise(signo);
 }
 
-// A terminfo string without its padding marks ("$<5>"), or nothing.
-std::string TerminfoString(const char* name) {
-  char* value = tigetstr(name);
-  if (value == nullptr || value == reinterpret_cast<char*>(-1)) return {};
+// A terminfo string without its padding marks ("$<5>").
+std::string WithoutPadding(const char* value) {
   std::string text;
   for (const char* c = value; *c; ++c) {
     if (c[0] == '$' && c[1] == '<') {
@@ -164,10 +174,42 @@ std::string TerminfoString(const char* name) {
   return text;
 }
 
+bool Present(const char* value) { return value != nullptr && value != reinterpret_cast<char*>(-1); }
+
+// A terminfo string of the terminal set up, or nothing.
+std::string TerminfoString(const char* name) {
+  const char* value = tigetstr(name);
+  return Present(value) ? WithoutPadding(value) : std::string();
+}
+
+// A terminfo string with one parameter filled in, or nothing.
+std::string TerminfoString(const char* name, int param) {
+  const char* value = tigetstr(name);
+  return Present(value) ? WithoutPadding(tiparm(value, param)) : std::string();
+}
+
+std::string TermName() {
+  const char* term = std::getenv("TERM");
+  return std::string("the terminal type TERM=") + (term ? term : "(unset)");
+}
+
+// A terminal must be known and able to move its cursor to show the screen at
+// all. Looked at before anything is sent to it, so a refused terminal gets
+// not a byte.
+void RequireUsableTerminal(int fd) {
+  int status = 0;
+  if (setupterm(nullptr, fd, &status) != OK)
+    throw std::runtime_error(TermName() + " is not known here");
+  const bool addressable = !TerminfoString("cup").empty();
+  del_curterm(cur_term);
+  if (!addressable) throw std::runtime_error(TermName() + " cannot move the cursor");
+}
+
 // Called with the modes found at start, once the terminal description is known.
 void ArmEmergencyRestore(int fd, const struct termios& found) {
-  const std::string reset =
-      TerminfoString("rmcup") + TerminfoString("sgr0") + TerminfoString("cnorm");
+  // The alternate screen blanked before it is left, as on the way out.
+  const std::string reset = TerminfoString("sgr0") + TerminfoString("clear") +
+                            TerminfoString("rmcup") + TerminfoString("cnorm");
   if (reset.size() > sizeof g_emergency.Reset) return;
   std::copy(reset.begin(), reset.end(), g_emergency.Reset);
   g_emergency.ResetLength = reset.size();
@@ -214,10 +256,15 @@ struct CursesTerminal::State {
   void Start();
   void SetUpColours();
   void CellLook(std::uint8_t attr, attr_t& attrs, short& pair) const;
+  std::string PenFor(std::uint8_t attr) const;
   void Paint();
   void ShowEnlargeRequest();
   void FollowWindowSize();
   void FollowResize();
+  void DropKeysWhileTooSmall();
+  void LeaveFullScreen();
+  void ResumeFullScreen();
+  void FollowStopRequest();
   void ReadAvailable();
   void Poll(int timeout);
   void WaitInput(Millis deadline, bool until_key);
@@ -236,15 +283,13 @@ void CursesTerminal::State::Start() {
   Utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   struct termios found {};
   tcgetattr(out_fd, &found);
+  RequireUsableTerminal(out_fd);
   use_tioctl(TRUE);
   Screen = newterm(nullptr, Out, In);
-  if (!Screen) {
-    const char* term = std::getenv("TERM");
-    throw std::runtime_error(std::string("the terminal type TERM=") + (term ? term : "(unset)") +
-                             " is not known here");
-  }
+  if (!Screen) throw std::runtime_error(TermName() + " is not known here");
   set_term(Screen);
   Started = true;
+  Signals.HoldTerminal(true);
   ArmEmergencyRestore(out_fd, found);
   raw();
   noecho();
@@ -298,6 +343,26 @@ void CursesTerminal::State::CellLook(std::uint8_t attr, attr_t& attrs, short& pa
   }
 }
 
+// The terminal's own sequence for attr's colours, as the palette draws a cell.
+std::string CursesTerminal::State::PenFor(std::uint8_t attr) const {
+  const int fg = attr & 0x0F;
+  const int bg = (attr >> 4) & 0x07;
+  std::string pen = (attr & kBlinkBit) ? TerminfoString("blink") : std::string();
+  switch (Colours) {
+    case Palette::kSixteen:
+      return pen + TerminfoString("setaf", kAnsi[fg % 8] + (fg >= 8 ? 8 : 0)) +
+             TerminfoString("setab", kAnsi[bg]);
+    case Palette::kEight:
+      if (fg >= 8) pen += TerminfoString("bold");
+      return pen + TerminfoString("setaf", kAnsi[fg % 8]) + TerminfoString("setab", kAnsi[bg]);
+    case Palette::kMono:
+      if (fg >= 8) pen += TerminfoString("bold");
+      if (bg != 0) pen += TerminfoString("rev");
+      return pen;
+  }
+  return pen;
+}
+
 void CursesTerminal::State::Paint() {
   if (!HaveImage || HandedOver) return;
   if (TooSmall) {
@@ -340,8 +405,54 @@ void CursesTerminal::State::FollowWindowSize() {
   struct winsize size {};
   if (ioctl(ReadFd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
     resize_term(size.ws_row, size.ws_col);
+  const bool was_too_small = TooSmall;
   TooSmall = LINES < kScreenRows || COLS < kScreenCols;
+  if (was_too_small && !TooSmall) Decoder.DropPartial();  // a sequence begun blind
   FullRepaint = true;
+}
+
+// While only the request to enlarge shows, the operator cannot see what a key
+// would do: keys are dropped, not kept for later. Ctrl-C still breaks.
+void CursesTerminal::State::DropKeysWhileTooSmall() {
+  if (!TooSmall) return;
+  while (Decoder.HasKey()) Decoder.PopKey();
+}
+
+// Gives the terminal back as it was found (modes, the normal screen, the
+// cursor). The alternate screen is blanked first: a terminal such as tmux
+// keeps rows drawn there after a resize on the normal screen.
+void CursesTerminal::State::LeaveFullScreen() {
+  Signals.HoldTerminal(false);
+  wclear(stdscr);
+  wnoutrefresh(stdscr);
+  doupdate();
+  def_prog_mode();
+  curs_set(1);
+  endwin();
+  FullRepaint = true;
+}
+
+// Takes the terminal again after LeaveFullScreen and repaints all of it.
+void CursesTerminal::State::ResumeFullScreen() {
+  reset_prog_mode();
+  Signals.HoldTerminal(true);
+  Decoder.DropPartial();
+  Signals.TakeResize();  // the continue that brought us here: repainted below
+  FollowWindowSize();    // a window change meanwhile sent no signal we saw
+  Paint();
+}
+
+// SIGTSTP from outside (Ctrl-Z is a key in raw mode): the terminal is given
+// back, the process stops, and once continued it takes the terminal again.
+void CursesTerminal::State::FollowStopRequest() {
+  if (!Signals.TakeStopRequest()) return;
+  if (!Started || HandedOver) {
+    SignalWatcher::StopProcess();
+    return;
+  }
+  LeaveFullScreen();
+  SignalWatcher::StopProcess();
+  ResumeFullScreen();
 }
 
 void CursesTerminal::State::FollowResize() {
@@ -360,6 +471,7 @@ void CursesTerminal::State::ReadAvailable() {
     if (n <= 0) return;
     const Millis now = NowMs();
     for (ssize_t i = 0; i < n; ++i) Decoder.Feed(buffer[i], now);
+    DropKeysWhileTooSmall();
   }
 }
 
@@ -373,6 +485,7 @@ void CursesTerminal::State::Poll(int timeout) {
     if (fds[0].revents != 0) Signals.Drain();
     if (count == 2 && fds[1].revents != 0) ReadAvailable();
   }
+  FollowStopRequest();
   FollowResize();
 }
 
@@ -383,6 +496,7 @@ void CursesTerminal::State::WaitInput(Millis deadline, bool until_key) {
   for (;;) {
     const Millis now = NowMs();
     Decoder.Expire(now);
+    DropKeysWhileTooSmall();
     if (Signals.TerminateRequested() || HungUp || Decoder.BreakSeen()) return;
     if (until_key && Decoder.HasKey()) return;
     if (deadline >= 0 && now >= deadline) return;
@@ -447,8 +561,7 @@ bool CursesTerminal::BreakRequested() {
 void CursesTerminal::HandOver() {
   State& s = *state_;
   if (!s.Started || s.HandedOver) return;
-  def_prog_mode();
-  endwin();
+  s.LeaveFullScreen();
   s.HandedOver = true;
 }
 
@@ -456,21 +569,23 @@ void CursesTerminal::TakeBack() {
   State& s = *state_;
   if (!s.Started || !s.HandedOver) return;
   s.HandedOver = false;
-  reset_prog_mode();
-  s.Decoder.DropPartial();
-  // A window change while the child ran sends no signal we saw; look again.
-  s.FollowWindowSize();
+  s.ResumeFullScreen();
 }
 
-void CursesTerminal::Shutdown(std::string_view farewell) {
+void CursesTerminal::Shutdown(std::string_view farewell,
+                              std::optional<std::uint8_t> farewell_attr) {
   State& s = *state_;
   if (s.ShutDown) return;
   s.ShutDown = true;
   g_emergency.Fd = -1;
+  std::string pen, reset;
   if (s.Started) {
+    if (farewell_attr) {
+      pen = s.PenFor(*farewell_attr);
+      reset = TerminfoString("sgr0");
+    }
     if (s.HandedOver) reset_prog_mode();
-    curs_set(1);
-    endwin();
+    s.LeaveFullScreen();
     delscreen(s.Screen);
     s.Screen = nullptr;
   }
@@ -478,7 +593,7 @@ void CursesTerminal::Shutdown(std::string_view farewell) {
     int fd = s.Out ? fileno(s.Out) : open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) fd = STDERR_FILENO;
     if (s.Out) fflush(s.Out);
-    WriteAll(fd, FarewellText(farewell, s.Utf8));
+    WriteAll(fd, FarewellText(farewell, s.Utf8, pen, reset));
     if (!s.Out && fd != STDERR_FILENO) close(fd);
   }
   if (s.Out) fclose(s.Out);

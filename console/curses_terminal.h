@@ -1,11 +1,14 @@
 // The real terminal: ncursesw on the controlling terminal /dev/tty (standard
 // input and output stay free for the exchange file), in its alternate screen.
 // It shows the cell image incrementally, reads raw key bytes through the
-// KeyDecoder, follows window changes, lends itself to a child process, and gives
-// the terminal back as it found it. The only file that includes <curses.h>.
+// KeyDecoder, follows window changes, lends itself to a child process, gives the
+// terminal back while the process is stopped, and gives it back as it found it
+// at the end. The only file that includes <curses.h>.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "console/signal_watcher.h"
@@ -32,8 +35,10 @@ class CursesTerminal final : public Terminal {
   void TakeBack() override;
 
   // Leaves the full-screen view with modes, cursor and colours as they were
-  // found, then writes farewell (code page 437) on the normal screen.
-  void Shutdown(std::string_view farewell);
+  // found, then writes farewell (code page 437) on the normal screen: in the
+  // colours of farewell_attr when it is given, then the normal attributes again.
+  void Shutdown(std::string_view farewell,
+                std::optional<std::uint8_t> farewell_attr = std::nullopt);
 
  private:
   struct State;

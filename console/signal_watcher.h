@@ -1,7 +1,14 @@
-// Catches the signals the program answers: SIGINT, SIGTERM and SIGHUP end it as
-// Ctrl-Break does, SIGWINCH and SIGCONT ask for the view to be redrawn. The
-// handlers only set flags and write a byte to a pipe, so a wait on that pipe wakes
-// at once; everything else happens in the program's own loop.
+// Catches the signals the program answers. Every signal whose default would
+// end the process outside a crash (SIGINT, SIGTERM, SIGHUP, SIGQUIT, the user,
+// timer, limit and real-time signals, ...) ends it as Ctrl-Break does; SIGWINCH
+// and SIGCONT ask for the view to be redrawn; SIGTSTP asks for the terminal to
+// be given back before the process stops; SIGPIPE is ignored. The handlers only
+// set flags and write a byte to a pipe, so a wait on that pipe wakes at once;
+// everything else happens in the program's own loop.
+//
+// Installed before the terminal library starts, they also keep it from putting
+// in handlers of its own, which would repaint or set raw mode behind the
+// program's back (while a child has the terminal, say).
 #pragma once
 
 namespace filedesk {
@@ -20,6 +27,18 @@ class SignalWatcher {
   bool TerminateRequested() const;
   // True once after each window change or continue; the flag is cleared.
   bool TakeResize();
+
+  // Whether the program holds the terminal in its own modes. While it does, a
+  // SIGTSTP waits for TakeStopRequest, so that the terminal can be given back
+  // before StopProcess; while it does not (before the terminal is set up,
+  // while a child has it), the process stops at once, as by default.
+  void HoldTerminal(bool held);
+  bool TakeStopRequest();
+  // Stops the process until it is continued. SIGSTOP, not SIGTSTP: the kernel
+  // drops a SIGTSTP to a process group without a parent in its session (a
+  // program started by setsid, say), which would leave the terminal given
+  // back under a program still running.
+  static void StopProcess();
 };
 
 }  // namespace filedesk

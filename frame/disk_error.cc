@@ -15,7 +15,8 @@ void DiskErrorHalt(Console& con, Host& /*host*/) {
   con.PutLine(kFirst);
   con.PutLine();
   con.PutLine(kSecond);
-  QuitProgram(kExitNoResults, std::string(kFirst) + "\r\n\r\n" + kSecond + "\r\n");
+  QuitProgram(kExitNoResults, std::string(kFirst) + "\r\n\r\n" + kSecond + "\r\n",
+              con.TextAttr());
 }
 
 }  // namespace filedesk

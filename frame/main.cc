@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
   } catch (const std::exception& e) {
     exit = ProgramExit{kExitNoResults, {}, std::string("filedesk: ") + e.what()};
   }
-  terminal.Shutdown(exit.Farewell);
+  terminal.Shutdown(exit.Farewell, exit.FarewellAttr);
   WriteAll(STDOUT_FILENO, host.TakeDeferredStdout());
   if (!exit.Error.empty()) WriteAll(STDERR_FILENO, exit.Error + "\n");
   return exit.Code;

@@ -2,6 +2,7 @@
 // terminal is given back on every path and tests can observe the exit.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -18,6 +19,9 @@ struct ProgramExit {
   std::string Farewell;
   // One line for standard Error, when the run could not do its job.
   std::string Error;
+  // The colours the farewell is drawn in, as the image had it; without one,
+  // the terminal's normal ones.
+  std::optional<std::uint8_t> FarewellAttr = std::nullopt;
 };
 
 // Exit codes of the host (the board reads them).
@@ -25,8 +29,9 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitNoResults = 1;
 inline constexpr int kExitBreak = 255;
 
-[[noreturn]] inline void QuitProgram(int code, std::string farewell = {}) {
-  throw ProgramExit{code, std::move(farewell), {}};
+[[noreturn]] inline void QuitProgram(int code, std::string farewell = {},
+                                     std::optional<std::uint8_t> farewell_attr = std::nullopt) {
+  throw ProgramExit{code, std::move(farewell), {}, farewell_attr};
 }
 
 [[noreturn]] inline void QuitWithError(int code, std::string error) {

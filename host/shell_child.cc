@@ -3,22 +3,52 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <thread>
 
 namespace filedesk {
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
+// How long the child's group has to end after SIGTERM before SIGKILL.
+constexpr auto kGrace = std::chrono::milliseconds(500);
+constexpr auto kGraceStep = std::chrono::milliseconds(10);
+
 // Signals the child must meet in their default state, whatever this program
 // does with them, so that Ctrl-C, job control and pipes work for it.
-constexpr int kChildSignals[] = {SIGINT,   SIGQUIT, SIGTERM, SIGHUP,
-                                 SIGWINCH, SIGTSTP, SIGPIPE, SIGCHLD};
+constexpr int kChildSignals[] = {SIGINT,  SIGQUIT, SIGTERM, SIGHUP,  SIGWINCH, SIGTSTP,
+                                 SIGTTIN, SIGTTOU, SIGPIPE, SIGCHLD, SIGCONT};
 
-// Runs in the forked child until exec. All of it is async-signal-safe but
-// execvp's search of PATH, which is safe in a single-threaded program.
-[[noreturn]] void BecomeChild(const std::string& dir, char* const argv[], sigset_t mask) {
+// The controlling terminal when this program's group holds its foreground, so
+// that the child's group can be given it; -1 otherwise (no terminal, or the
+// program runs in the background).
+int OwnedTerminal() {
+  const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd >= 0 && tcgetpgrp(fd) == getpgrp()) return fd;
+  if (fd >= 0) close(fd);
+  return -1;
+}
+
+// Gives the terminal's foreground to group. From the background it must be
+// called with SIGTTOU blocked, or tcsetpgrp would stop the caller.
+void GiveForeground(int tty, pid_t group) {
+  if (tty >= 0) tcsetpgrp(tty, group);
+}
+
+// Runs in the forked child until exec, with every signal still blocked. All of
+// it is async-signal-safe but execvp's search of PATH, which is safe in a
+// single-threaded program.
+[[noreturn]] void BecomeChild(const std::string& dir, char* const argv[], sigset_t mask, int tty) {
+  // A group of its own, in the terminal's foreground: Ctrl-C and Ctrl-Z typed
+  // on the terminal reach the child and what it starts, never this program.
+  setpgid(0, 0);
+  GiveForeground(tty, getpid());
   struct sigaction dfl = {};
   dfl.sa_handler = SIG_DFL;
   sigemptyset(&dfl.sa_mask);
@@ -29,26 +59,57 @@ constexpr int kChildSignals[] = {SIGINT,   SIGQUIT, SIGTERM, SIGHUP,
   sigprocmask(SIG_SETMASK, &mask, nullptr);
   // Elsewhere the name the command was given would name another file, or none.
   if (chdir(dir.c_str()) != 0) _exit(127);
-  const int tty = open("/dev/tty", O_RDWR);
-  if (tty >= 0) {
-    dup2(tty, STDIN_FILENO);
-    dup2(tty, STDOUT_FILENO);
-    dup2(tty, STDERR_FILENO);
-    if (tty > STDERR_FILENO) close(tty);
+  const int stdio = open("/dev/tty", O_RDWR);
+  if (stdio >= 0) {
+    dup2(stdio, STDIN_FILENO);
+    dup2(stdio, STDOUT_FILENO);
+    dup2(stdio, STDERR_FILENO);
+    if (stdio > STDERR_FILENO) close(stdio);
   }
   execvp(argv[0], argv);
   _exit(127);
 }
 
-// A stopped child is continued; a terminate request asks the child to end, once.
-void WaitUntilChildEnds(pid_t child, const std::function<bool()>& terminate_requested) {
-  bool asked_to_end = false;
+// Whether any process of group is still there (one that has ended but is not
+// yet reaped counts).
+bool GroupAlive(pid_t group) { return kill(-group, 0) == 0 || errno == EPERM; }
+
+// Ends the child's whole group, what the child started included: SIGTERM (and
+// SIGCONT, so that a stopped member sees it), then SIGKILL for whatever is
+// still there once the grace has passed. The leader is reaped here.
+void EndGroup(pid_t group) {
+  kill(-group, SIGTERM);
+  kill(-group, SIGCONT);
+  const auto deadline = Clock::now() + kGrace;
+  bool leader_reaped = false;
+  while (Clock::now() < deadline) {
+    if (!leader_reaped) {
+      int status = 0;
+      const pid_t reaped = waitpid(group, &status, WNOHANG);
+      leader_reaped = reaped == group || (reaped < 0 && errno != EINTR);
+    }
+    if (leader_reaped && !GroupAlive(group)) return;
+    std::this_thread::sleep_for(kGraceStep);
+  }
+  kill(-group, SIGKILL);
+  while (!leader_reaped) {
+    int status = 0;
+    const pid_t reaped = waitpid(group, &status, 0);
+    leader_reaped = reaped == group || (reaped < 0 && errno != EINTR);
+  }
+}
+
+// A stopped child is continued, in the terminal's foreground again should this
+// program have been stopped and continued meanwhile (its shell then gave the
+// foreground back to this program's group); a terminate request ends the
+// child's group.
+void WaitUntilChildEnds(pid_t child, int tty, const std::function<bool()>& terminate_requested) {
   for (;;) {
     // Checked before every wait, not only after EINTR: the signal may have come
     // between the fork and the first wait.
-    if (!asked_to_end && terminate_requested && terminate_requested()) {
-      kill(child, SIGTERM);
-      asked_to_end = true;
+    if (terminate_requested && terminate_requested()) {
+      EndGroup(child);
+      return;
     }
     int status = 0;
     const pid_t reaped = waitpid(child, &status, WUNTRACED);
@@ -56,7 +117,8 @@ void WaitUntilChildEnds(pid_t child, const std::function<bool()>& terminate_requ
     if (reaped < 0) return;
     // The program waits with the terminal lent out: a stopped child would hang it.
     if (WIFSTOPPED(status)) {
-      kill(child, SIGCONT);
+      if (tty >= 0 && tcgetpgrp(tty) == getpgrp()) GiveForeground(tty, child);
+      kill(-child, SIGCONT);
       continue;
     }
     return;
@@ -69,26 +131,28 @@ void RunShellChild(const std::string& interpreter, const std::string& command,
                    const std::string& dir, const std::function<bool()>& terminate_requested) {
   std::string arg0 = interpreter, arg1 = "-c", arg2 = command;
   char* const argv[] = {arg0.data(), arg1.data(), arg2.data(), nullptr};
+  const int tty = OwnedTerminal();
 
   // Blocked around fork, so that no handler of this program runs in the child
-  // before its signals are reset.
+  // before its signals are reset, and so that handing the terminal's foreground
+  // over and back cannot stop either side.
   sigset_t all, old_mask;
   sigfillset(&all);
   sigprocmask(SIG_BLOCK, &all, &old_mask);
-  // Ctrl-C and Ctrl-\ belong to the child while it runs.
-  struct sigaction ignore = {}, old_int, old_quit;
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  sigaction(SIGINT, &ignore, &old_int);
-  sigaction(SIGQUIT, &ignore, &old_quit);
-
   const pid_t child = fork();
-  if (child == 0) BecomeChild(dir, argv, old_mask);
+  if (child == 0) BecomeChild(dir, argv, old_mask, tty);
+  if (child > 0) {
+    setpgid(child, child);  // also here: the child may not have run yet
+    GiveForeground(tty, child);
+  }
   sigprocmask(SIG_SETMASK, &old_mask, nullptr);
-  if (child > 0) WaitUntilChildEnds(child, terminate_requested);
 
-  sigaction(SIGINT, &old_int, nullptr);
-  sigaction(SIGQUIT, &old_quit, nullptr);
+  if (child > 0) WaitUntilChildEnds(child, tty, terminate_requested);
+
+  sigprocmask(SIG_BLOCK, &all, &old_mask);
+  GiveForeground(tty, getpgrp());
+  sigprocmask(SIG_SETMASK, &old_mask, nullptr);
+  if (tty >= 0) close(tty);
 }
 
 }  // namespace filedesk

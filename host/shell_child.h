@@ -8,8 +8,10 @@ namespace filedesk {
 
 // Runs "interpreter -c command" in host directory dir with the controlling
 // terminal as its standard input, output and error, and waits until it ends.
-// A child that stops is continued; once terminate_requested says so, the child
-// is asked to end (SIGTERM, once).
+// The child leads a process group of its own, which holds the terminal's
+// foreground while it runs, so that the keys that send signals reach it alone.
+// A child that stops is continued; once terminate_requested says so, the
+// child's whole group is ended (SIGTERM, then SIGKILL after a short grace).
 void RunShellChild(const std::string& interpreter, const std::string& command,
                    const std::string& dir, const std::function<bool()>& terminate_requested);
 

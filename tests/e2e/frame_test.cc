@@ -1,9 +1,9 @@
 // The program frame end to end: the real binary in a pseudo-terminal. What only
 // the terminal shows: the info words, runs that draw nothing, the disk-error
-// message left on the normal screen, the ways out by Ctrl-C and by signal with
-// the terminal given back, key sequences, colours under 16 and 8 colours, a
-// locale without UTF-8, a window too small, and standard input and output as
-// the exchange file.
+// message left on the normal screen, key sequences, colours under 16 and 8
+// colours, a locale without UTF-8, a window too small, and standard input and
+// output as the exchange file. The ways out by key and by signal are in
+// ways_out_test.cc.
 #include <signal.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -12,11 +12,13 @@
 #include <cstdio>
 #include <functional>
 #include <optional>
+#include <set>
 
 #include <gtest/gtest.h>
 
 #include "console/cp437.h"
 #include "menu/title_picture.h"
+#include "tests/e2e/known_screens.h"
 #include "tests/support/filedesk_options.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/temp_tree.h"
@@ -25,37 +27,6 @@ namespace filedesk::testing {
 namespace {
 
 constexpr const char* kEnterAltScreen = "\033[?1049h";
-
-// The browser's first screen is up: the frame title, the cursor on the root
-// entry, and the footer's last row (a screen is painted from the top down).
-bool BrowserUp(const PtySession& s) {
-  return s.RowText(1).find("MORVANE-FILEDESK") != std::string::npos && s.At(3, 5).bg == 1 &&
-         s.At(3, 5).glyph == U'C' && s.RowText(25).find("FLAGGED : ") != std::string::npos &&
-         s.At(59, 25).glyph == U'K';
-}
-
-// The menu is up with the bar on item n (rows 13 to 17, the bar in light grey).
-bool MenuBarOn(const PtySession& s, int item) {
-  return s.At(11, 12 + item).glyph == U'\u258C' && s.At(12, 12 + item).bg == 7 &&
-         s.RowText(13).find("FLAG TXT/ANSi/RiP") != std::string::npos;
-}
-
-// The grid row (5 to 22) of column 1 where the cursor cell is highlighted.
-int CursorRow(const PtySession& s) {
-  for (int row = 5; row <= 22; ++row)
-    if (s.At(3, row).bg == 1) return row;
-  return 0;
-}
-
-void ExpectTerminalGivenBack(const PtySession& s) {
-  EXPECT_FALSE(s.AltScreen());
-  EXPECT_TRUE(s.CursorVisible());
-  EXPECT_TRUE(s.CurrentPen().IsReset()) << ::testing::PrintToString(s.CurrentPen());
-  const struct termios t = s.Termios();
-  EXPECT_TRUE(t.c_lflag & ICANON);
-  EXPECT_TRUE(t.c_lflag & ECHO);
-  EXPECT_TRUE(t.c_lflag & ISIG);
-}
 
 // The first byte of the raw output that only screen content gone wrong can
 // explain: a C0 control other than ESC, CR, LF, BS and TAB (those the
@@ -157,70 +128,65 @@ TEST(FrameEndToEnd, MissingExchangeFileLeavesTheDiskErrorOnTheNormalScreen) {
   ExpectTerminalGivenBack(session);
 }
 
-// Ctrl-C in the menu and in the browser, SIGTERM and SIGHUP: exit code 255, the
-// caret and C on the normal screen, the exchange file as it was, and the
-// terminal as it was found.
-TEST(FrameEndToEnd, BreakAndSignalsEndWith255AndGiveTheTerminalBack) {
+// The disk-error message stays on the normal screen in light red on black, as
+// the image has it (bright as bold under 8 colours), each line's end and the
+// rest of the screen in the terminal's own colours again.
+TEST(FrameEndToEnd, DiskErrorStaysInItsColours) {
   struct Case {
-    const char* name;
-    const char* mode;
-    std::function<void(PtySession&)> stop;
+    const char* term;
+    int fg;
+    bool bold;
   };
-  const Case cases[] = {
-      {"Ctrl-C in the menu", "S", [](PtySession& s) { s.Send("\x03"); }},
-      {"SIGHUP in the menu", "S", [](PtySession& s) { s.Signal(SIGHUP); }},
-      {"SIGINT in the menu", "S", [](PtySession& s) { s.Signal(SIGINT); }},
-      {"Ctrl-C in the browser", "D", [](PtySession& s) { s.Send("\x03"); }},
-      {"SIGTERM in the browser", "U", [](PtySession& s) { s.Signal(SIGTERM); }},
-      {"Ctrl-C during the calibration", "V", [](PtySession& s) { s.Send("\x03"); }},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+  for (const Case& c : {Case{"xterm-256color", 12, false}, Case{"xterm", 4, true}}) {
+    SCOPED_TRACE(c.term);
     TempTree tree;
-    tree.MakeFile("c/FILE.TXT", "x");
-    const std::string ex = tree.MakeFile("board/ex.txt", "viewer\r\nold\r\n");
-    struct stat before {};
-    stat(ex.c_str(), &before);
-    PtySession session(FiledeskOptions(tree.Path("c"), {c.mode, ex}));
-    const bool menu = std::string(c.mode) == "S";
-    const bool calibrating = std::string(c.mode) == "V";
-    ASSERT_TRUE(session.WaitFor([&](const PtySession& s) {
-      if (calibrating) return s.RowText(1).find("CALCULATiNG ACTUAL SPEED...") != std::string::npos;
-      return menu ? MenuBarOn(s, 1) : BrowserUp(s);
-    })) << session.ScreenText();
-    if (!menu && !calibrating) {
-      session.Send("\033OB ");  // a flag that must not reach the file
-      ASSERT_TRUE(session.WaitForRowText(24, "FiLES FLAGGED : 1")) << session.ScreenText();
+    tree.MakeDir("c");
+    PtyOptions options = FiledeskOptions(tree.Path("c"), {"V", tree.Path("board/ex.txt")});
+    options.term = c.term;
+    PtySession session(options);
+    ASSERT_EQ(session.WaitExit(), 1) << session.ScreenText();
+    for (const int row : {1, 3}) {
+      for (const int col : {1, 11}) {
+        const Cell cell = session.At(col, row);
+        EXPECT_EQ(cell.fg, c.fg) << col << "," << row;
+        EXPECT_EQ(cell.bg, 0) << col << "," << row;
+        EXPECT_EQ(cell.bold, c.bold) << col << "," << row;
+      }
     }
-    c.stop(session);
-    ASSERT_EQ(session.WaitExit(), 255) << session.ScreenText();
-    EXPECT_EQ(session.RowText(1).substr(0, 3), "^C ") << session.ScreenText();
-    struct stat after {};
-    stat(ex.c_str(), &after);
-    EXPECT_EQ(Contents(ex), "viewer\r\nold\r\n");
-    EXPECT_EQ(after.st_ino, before.st_ino);
-    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    EXPECT_EQ(session.At(42, 1).bg, kDefaultColour) << "past the text";
+    EXPECT_EQ(session.At(1, 2).bg, kDefaultColour) << "the empty line";
     ExpectTerminalGivenBack(session);
   }
 }
 
-// A crash still gives the terminal back: the fatal signals restore the modes
-// found at start and leave the full-screen view before the process dies of them.
-// (SIGSEGV, SIGBUS and SIGFPE belong to the sanitizers in their build, so these
-// two stand for the rest.)
-TEST(FrameEndToEnd, CrashGivesTheTerminalBack) {
-  for (const int signo : {SIGABRT, SIGILL}) {
-    SCOPED_TRACE(signo);
-    TempTree tree;
-    tree.MakeFile("c/FILE.TXT", "x");
-    const std::string ex = tree.MakeFile("board/ex.txt", "viewer\r\n");
-    PtySession session(FiledeskOptions(tree.Path("c"), {"D", ex}));
-    ASSERT_TRUE(session.WaitFor(BrowserUp)) << session.ScreenText();
-    ASSERT_TRUE(session.AltScreen());
-    session.Signal(signo);
-    ASSERT_EQ(session.WaitExit(), 128 + signo) << session.ScreenText();
-    EXPECT_EQ(Contents(ex), "viewer\r\n");
-    ExpectTerminalGivenBack(session);
+// A terminal that cannot address the cursor is refused like an unknown one:
+// one line on standard error, exit code 1, not a byte to the terminal, and the
+// exchange file as it was.
+TEST(FrameEndToEnd, TerminalWithoutCursorAddressingIsRefused) {
+  struct Case {
+    const char* term;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"dumb", "filedesk: the terminal type TERM=dumb cannot move the cursor\n"},
+      {"no-such-terminal", "filedesk: the terminal type TERM=no-such-terminal is not known here\n"},
+  };
+  for (const Case& c : cases) {
+    for (const char* mode : {"S", "D"}) {
+      SCOPED_TRACE(std::string(c.term) + " " + mode);
+      TempTree tree;
+      tree.MakeFile("c/FILE.TXT", "x");
+      const std::string ex = tree.MakeFile("board/ex.txt", "viewer\r\n");
+      PtyOptions options = FiledeskOptions(tree.Path("c"), {mode, ex});
+      options.term = c.term;
+      options.stderr_path = tree.Path("err.txt");
+      PtySession session(options);
+      ASSERT_EQ(session.WaitExit(), 1) << session.ScreenText();
+      EXPECT_EQ(Contents(*options.stderr_path), c.error);
+      EXPECT_EQ(session.Output(), "");
+      EXPECT_EQ(Contents(ex), "viewer\r\n");
+      EXPECT_EQ(Listing(tree.Path("board")), std::set<std::string>{"ex.txt"});
+    }
   }
 }
 
@@ -373,10 +339,10 @@ bool TitlePictureWhole(const PtySession& s) {
   return true;
 }
 
-// Smaller than 80x25: a request to enlarge the window, with the keys still
-// working; at 80x25 the screen is back whole, and so it is after a second
-// shrinking.
-TEST(FrameEndToEnd, SmallWindowAsksToBeEnlargedAndLosesNothing) {
+// Smaller than 80x25: a request to enlarge the window, and keys typed meanwhile
+// are dropped, not kept for later (the operator cannot see what they would do);
+// at 80x25 the screen is back whole, and so it is after a second shrinking.
+TEST(FrameEndToEnd, SmallWindowAsksToBeEnlargedAndDropsKeys) {
   TempTree tree;
   tree.MakeDir("c");
   const std::string ex = tree.MakeFile("board/ex.txt", "old\r\n");
@@ -385,29 +351,59 @@ TEST(FrameEndToEnd, SmallWindowAsksToBeEnlargedAndLosesNothing) {
   PtySession session(options);
   ASSERT_TRUE(session.WaitForText("Please enlarge this terminal")) << session.ScreenText();
   EXPECT_EQ(session.ScreenText().find("FLAG TXT"), std::string::npos);
-  session.Send("\033OB");  // Down while small: item 2
+  session.Send("\033OB\r");  // Down and Enter, blind
+  ASSERT_TRUE(session.WaitFor([](const PtySession& s) { return s.UnreadInput() == 0; }));
 
   session.Resize(25, 80);
   ASSERT_TRUE(session.WaitFor([](const PtySession& s) {
-    return MenuBarOn(s, 2) && TitlePictureWhole(s);
+    return MenuBarOn(s, 1) && TitlePictureWhole(s);
   })) << session.ScreenText();
   EXPECT_EQ(session.ScreenText().find("enlarge"), std::string::npos);
+  EXPECT_EQ(Contents(ex), "old\r\n");
 
   session.Resize(25, 79);
   ASSERT_TRUE(session.WaitForText("Please enlarge this terminal")) << session.ScreenText();
+  session.Send("\033OB");
+  ASSERT_TRUE(session.WaitFor([](const PtySession& s) { return s.UnreadInput() == 0; }));
   session.Resize(25, 80);
   ASSERT_TRUE(session.WaitFor([](const PtySession& s) {
-    return MenuBarOn(s, 2) && TitlePictureWhole(s);
+    return MenuBarOn(s, 1) && TitlePictureWhole(s);
   })) << session.ScreenText();
   EXPECT_EQ(session.ScreenText().find("enlarge"), std::string::npos);
 
-  session.Send("\r");
+  session.Send("\033OB\r");
   ASSERT_EQ(session.WaitExit(), 0);
   EXPECT_EQ(Contents(ex), "**DL\r\n");
   ExpectTerminalGivenBack(session);
   const std::string& out = session.Output();
   if (const auto at = StrayControl(out, true))
     ADD_FAILURE() << "at " << *at << ": " << Around(out, *at);
+}
+
+// The browser shrunk under the operator's hands: Down and Space typed while
+// the request shows neither move the cursor nor flag; Ctrl-C still ends the run.
+TEST(FrameEndToEnd, SmallWindowInTheBrowserDropsKeysButNotTheBreak) {
+  TempTree tree;
+  tree.MakeFile("c/FILE.TXT", "x");
+  const std::string ex = tree.MakeFile("board/ex.txt", "viewer\r\n");
+  PtySession session(FiledeskOptions(tree.Path("c"), {"D", ex}));
+  ASSERT_TRUE(session.WaitFor(BrowserUp)) << session.ScreenText();
+  session.Resize(20, 70);
+  ASSERT_TRUE(session.WaitForText("Please enlarge this terminal")) << session.ScreenText();
+  session.Send("\033OB ");
+  ASSERT_TRUE(session.WaitFor([](const PtySession& s) { return s.UnreadInput() == 0; }));
+  session.Resize(25, 80);
+  ASSERT_TRUE(session.WaitFor(BrowserUp)) << session.ScreenText();
+  EXPECT_EQ(CursorRow(session), 5);
+  EXPECT_NE(session.RowText(24).find("FiLES FLAGGED : 0"), std::string::npos)
+      << session.ScreenText();
+
+  session.Resize(20, 70);
+  ASSERT_TRUE(session.WaitForText("Please enlarge this terminal")) << session.ScreenText();
+  session.Send("\x03");
+  ASSERT_EQ(session.WaitExit(), 255) << session.ScreenText();
+  EXPECT_EQ(Contents(ex), "viewer\r\n");
+  ExpectTerminalGivenBack(session);
 }
 
 // No exchange file name, standard input and output redirected to files: the

@@ -1,9 +1,6 @@
 // Mode S in a real terminal: the title picture with the menu as the operator
-// sees it, the bar moved by the terminal's own arrow key, and the ways out:
-// Enter, Ctrl-C and the terminating signals.
-#include <signal.h>
-
-#include <filesystem>
+// sees it, the bar moved by the terminal's own arrow key, and Enter with the
+// keyword written. Ctrl-C and the signals are in ways_out_test.cc.
 #include <optional>
 #include <string>
 
@@ -121,54 +118,6 @@ TEST(SysopMenuTerminal, WithoutAnExchangeFileNameTheKeywordFollowsOnTheNormalScr
   EXPECT_NE(out.find("**!", left), std::string::npos) << "written into the full-screen view";
   EXPECT_EQ(out.find("**!"), out.rfind("**!")) << "written more than once";
   EXPECT_NE(session.ScreenText().find("**!"), std::string::npos) << session.ScreenText();
-}
-
-// Ctrl-C is the break: exit code 255, the caret and C left on the normal
-// screen, and nothing written, whether the exchange file existed or not. The
-// terminating signals end the waiting menu the same way.
-TEST(SysopMenuTerminal, BreakAndSignalsEndWithCode255AndLeaveTheExchangeFileAlone) {
-  struct Case {
-    const char* what;
-    int signo;  // 0: Ctrl-C typed
-    bool existing;
-  };
-  const Case cases[] = {
-      {"Ctrl-C, existing exchange file", 0, true},
-      {"Ctrl-C, no exchange file", 0, false},
-      {"SIGTERM", SIGTERM, true},
-      {"SIGHUP", SIGHUP, false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    TempTree tree;
-    if (c.existing) tree.MakeFile("choice.ex", "COMMAND TO VIEW\r\n");
-    PtySession session(MenuOptions(tree));
-    ASSERT_TRUE(session.WaitFor([](const PtySession& s) { return BarOnRow(s, 13); }))
-        << session.ScreenText();
-    session.Send("\033OB");
-    ASSERT_TRUE(session.WaitFor([](const PtySession& s) {
-      return BarOnRow(s, 14) && s.Cursor() == CursorPos{50, 14};
-    }));
-    if (c.signo == 0) {
-      session.Send("\x03");
-    } else {
-      session.Signal(c.signo);
-    }
-    EXPECT_EQ(session.WaitExit(), 255) << session.ScreenText();
-    if (c.signo == 0) {
-      EXPECT_NE(session.ScreenText().find("^C"), std::string::npos) << session.ScreenText();
-    }
-    EXPECT_FALSE(session.AltScreen());
-    if (c.existing) {
-      EXPECT_EQ(ContentsIfReadable(tree.Path("choice.ex")), "COMMAND TO VIEW\r\n");
-    } else {
-      EXPECT_FALSE(ContentsIfReadable(tree.Path("choice.ex")));
-    }
-    int entries = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(tree.Root()))
-      ++entries;
-    EXPECT_EQ(entries, c.existing ? 1 : 0) << "something was left beside the exchange file";
-  }
 }
 
 }  // namespace

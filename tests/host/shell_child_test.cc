@@ -6,6 +6,9 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -95,12 +98,13 @@ TEST_F(ShellTest, TerminateRequestEndsTheChild) {
   EXPECT_GT(asked, 0);
 }
 
-// Ctrl-C and Ctrl-\ belong to the child: this program ignores them while it
-// waits and has its own handling back afterwards.
+// Ctrl-C and Ctrl-\ typed on the terminal reach only the child, whose group
+// holds the terminal's foreground; the same signals sent to this program
+// while it waits reach its own handlers, so that they can end the run.
 int g_caught = 0;
 void CountSignal(int) { ++g_caught; }
 
-TEST_F(ShellTest, BreakSignalsAreIgnoredWhileWaiting) {
+TEST_F(ShellTest, SignalsToThisProgramReachItsHandlersWhileWaiting) {
   struct sigaction counting = {}, old_int, old_quit, now;
   counting.sa_handler = CountSignal;
   sigaction(SIGINT, &counting, &old_int);
@@ -108,11 +112,86 @@ TEST_F(ShellTest, BreakSignalsAreIgnoredWhileWaiting) {
   g_caught = 0;
   StartInViewDir().RunCommand("kill -INT $PPID; kill -QUIT $PPID; echo sent > sent");
   EXPECT_EQ(Contents(InViewDir("sent")), "sent\n");
-  EXPECT_EQ(g_caught, 0);
+  EXPECT_EQ(g_caught, 2);
   sigaction(SIGINT, &old_int, &now);
   EXPECT_EQ(now.sa_handler, &CountSignal);
   sigaction(SIGQUIT, &old_quit, &now);
   EXPECT_EQ(now.sa_handler, &CountSignal);
+}
+
+// The fields of /proc/PID/stat after the name: state, parent, group, session,
+// terminal, foreground group of the terminal, ...
+std::vector<std::string> StatFields(const std::string& stat) {
+  std::istringstream in(stat.substr(stat.rfind(')') + 1));
+  std::vector<std::string> fields;
+  for (std::string field; in >> field;) fields.push_back(field);
+  return fields;
+}
+
+// The process has ended: it is gone, or only waits to be reaped.
+bool ProcessEnded(pid_t pid) {
+  const std::string stat = Contents("/proc/" + std::to_string(pid) + "/stat");
+  return stat.empty() || StatFields(stat).at(0) == "Z";
+}
+
+// On a controlling terminal: the child leads a process group of its own, which
+// holds the terminal's foreground while it runs; afterwards this program's
+// group has it again.
+TEST_F(ShellTest, ChildLeadsItsOwnGroupInTheTerminalsForeground) {
+  const auto report = RunInChild([&] {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return std::string("no pty");
+    if (setsid() < 0) return std::string("no session");
+    const int tty = open(ptsname(master), O_RDWR);  // the session's controlling terminal now
+    IoError error;
+    LinuxHost h(OptionsWithDrives({{'C', tree.Path("c")}}), error);
+    h.RunCommand("echo $$ > pid; cat /proc/$$/stat > stat");
+    const std::vector<std::string> fields = StatFields(Contents(tree.Path("c/stat")));
+    if (fields.size() < 6) return "stat: " + Contents(tree.Path("c/stat"));
+    const std::string pid = Contents(tree.Path("c/pid"));
+    return "leader " + std::to_string(pid == fields[2] + "\n") + " foreground " +
+           std::to_string(fields[5] == fields[2]) + " own group " +
+           std::to_string(fields[2] != std::to_string(getpgrp())) + " back " +
+           std::to_string(tcgetpgrp(tty) == getpgrp());
+  });
+  ASSERT_TRUE(report.Ok()) << report.output;
+  EXPECT_EQ(report.output, "leader 1 foreground 1 own group 1 back 1");
+}
+
+// A terminate request ends the child's whole group, what it started in the
+// background included: with SIGTERM, and with SIGKILL once a short grace has
+// passed for what ignores SIGTERM. The request comes as in the program: a
+// signal to this process, whose handler sets the flag the host looks at.
+volatile sig_atomic_t g_asked_to_end = 0;
+void AskToEnd(int) { g_asked_to_end = 1; }
+
+TEST_F(ShellTest, TerminateRequestEndsTheChildsWholeGroup) {
+  for (const char* prologue : {"", "trap '' TERM; "}) {
+    SCOPED_TRACE(prologue);
+    const std::string pid_file = tree.Path("c/pid");
+    unlink(pid_file.c_str());
+    const auto report = RunInChild([&] {
+      alarm(20);  // a group left running must not hang the test
+      // Nothing the viewer starts may hold this test's report pipe open.
+      for (int fd = 3; fd < 256; ++fd) fcntl(fd, F_SETFD, FD_CLOEXEC);
+      struct sigaction asking = {};
+      asking.sa_handler = AskToEnd;  // no SA_RESTART, as the program's own handlers
+      sigaction(SIGUSR1, &asking, nullptr);
+      HostOptions options = OptionsWithDrives({{'C', tree.Path("c")}});
+      options.TerminateRequested = [] { return g_asked_to_end != 0; };
+      IoError error;
+      LinuxHost h(std::move(options), error);
+      h.RunCommand(std::string(prologue) +
+                   "sleep 1000 & echo $! > pid.new; mv pid.new pid; kill -USR1 $PPID; wait");
+      return std::string("returned");
+    });
+    const pid_t sleeper = static_cast<pid_t>(std::atoi(Contents(pid_file).c_str()));
+    ASSERT_GT(sleeper, 0);
+    EXPECT_TRUE(report.Ok()) << report.output;
+    EXPECT_EQ(report.output, "returned");
+    EXPECT_TRUE(ProcessEnded(sleeper));
+    if (!ProcessEnded(sleeper)) kill(sleeper, SIGKILL);
+  }
 }
 
 // Signals this program ignores or blocks reach the child in their default state.
@@ -144,7 +223,8 @@ TEST_F(ShellTest, ChildSignalsAreReset) {
   };
   const auto bit = [](int sig) { return 1ull << (sig - 1); };
   const unsigned long long reset = bit(SIGINT) | bit(SIGQUIT) | bit(SIGTERM) | bit(SIGHUP) |
-                                   bit(SIGWINCH) | bit(SIGTSTP) | bit(SIGPIPE) | bit(SIGCHLD);
+                                   bit(SIGWINCH) | bit(SIGTSTP) | bit(SIGTTIN) | bit(SIGTTOU) |
+                                   bit(SIGPIPE) | bit(SIGCHLD) | bit(SIGCONT);
   EXPECT_EQ(mask_of("SigIgn") & reset, 0u) << report.output;
   EXPECT_EQ(mask_of("SigBlk") & reset, 0u) << report.output;
   EXPECT_NE(mask_of("SigBlk") & bit(SIGUSR1), 0u) << "other blocked signals stay blocked";

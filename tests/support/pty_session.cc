@@ -527,6 +527,12 @@ Pen PtySession::CurrentPen() const {
   return pen;
 }
 
+int PtySession::UnreadInput() const {
+  int bytes = 0;
+  if (ioctl(slave_, FIONREAD, &bytes) < 0) ThrowErrno("FIONREAD");
+  return bytes;
+}
+
 struct termios PtySession::Termios() const {
   struct termios modes {};
   if (tcgetattr(slave_, &modes) < 0) ThrowErrno("tcgetattr");

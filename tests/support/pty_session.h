@@ -156,6 +156,8 @@ class PtySession {
 
   // The pty's line settings, read from the slave that this side holds open.
   struct termios Termios() const;
+  // Bytes sent that the child has not read yet.
+  int UnreadInput() const;
 
  private:
   friend struct VtermHooks;
