@@ -22,7 +22,7 @@ void ShowFlagLimit(Browser& b) {
 }  // namespace
 
 // The mark and the list change together: the entry's FlagPath goes in with
-// its size as the table holds it now, or comes out with that size subtracted.
+// its size as the table holds it now, or comes out with the size it went in with.
 void ToggleFlag(Browser& b) {
   FlagList& flags = b.session.Flags;
   DirEntry& entry = b.Table.At(b.CursorEntry());
@@ -34,7 +34,7 @@ void ToggleFlag(Browser& b) {
     if (entry.Marked)
       flags.Add(path, entry.Size);
     else
-      flags.Remove(path, entry.Size);
+      flags.Remove(path);
   }
   DrawFlagCounters(b);
 }
