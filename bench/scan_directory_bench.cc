@@ -85,7 +85,7 @@ void FlagSpreadFiles(BrowserRig& rig) {
   const int entries = b.Table.EntryEnd() - 4;
   for (int k = 0; k < kFlags; ++k) {
     const int e = 4 + k * entries / kFlags;
-    b.session.Flags.Add(filedesk::FlagPath(b, b.Table.At(e).Name), b.Table.At(e).Size);
+    b.session.Flags.Add(filedesk::FlagPath(b, filedesk::ListedName(b, e)), b.Table.At(e).Size);
   }
 }
 

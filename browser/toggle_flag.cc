@@ -30,7 +30,7 @@ void ToggleFlag(Browser& b) {
     ShowFlagLimit(b);  // on any entry, a flagged file included
   } else if (!IsDirectory(entry.Attr)) {
     entry.Marked = !entry.Marked;
-    const std::string path = FlagPath(b, entry.Name);
+    const std::string path = FlagPath(b, ListedName(b, b.CursorEntry()));
     if (entry.Marked)
       flags.Add(path, entry.Size);
     else
