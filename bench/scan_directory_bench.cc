@@ -13,7 +13,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -115,20 +118,75 @@ void BM_RescanWith40Flags(benchmark::State& state) {
 }
 
 // What any listing has to do at least: read the names and look at each one.
+int ReaddirAndStat(const std::string& dir) {
+  DIR* d = opendir(dir.c_str());
+  int seen = 0;
+  while (const dirent* de = readdir(d)) {
+    struct stat st;
+    if (fstatat(dirfd(d), de->d_name, &st, 0) == 0) ++seen;
+  }
+  closedir(d);
+  return seen;
+}
+
 void BM_ReaddirAndStat(benchmark::State& state) {
   const int files = static_cast<int>(state.range(0));
   const std::string dir = TreeOf(files).Path("c/BIG");
-  for (auto _ : state) {
-    DIR* d = opendir(dir.c_str());
-    int seen = 0;
-    while (const dirent* de = readdir(d)) {
-      struct stat st;
-      if (fstatat(dirfd(d), de->d_name, &st, 0) == 0) ++seen;
-    }
-    closedir(d);
-    benchmark::DoNotOptimize(seen);
-  }
+  for (auto _ : state) benchmark::DoNotOptimize(ReaddirAndStat(dir));
   state.SetItemsProcessed(state.iterations() * files);
+}
+
+double MillisecondsOf(const std::function<void()>& run) {
+  const auto start = std::chrono::steady_clock::now();
+  run();
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// Two runs taken in turns, each pair's ratio kept: on a shared machine the
+// load drifts between separate benchmarks, much less between two runs in a
+// row. Reports the median of the ratios (top / bottom).
+void PairedRatio(benchmark::State& state, const std::function<void()>& top,
+                 const std::function<void()>& bottom) {
+  std::vector<double> ratios;
+  for (auto _ : state) {
+    const double b = MillisecondsOf(bottom);
+    const double a = MillisecondsOf(top);
+    ratios.push_back(a / b);
+  }
+  state.counters["ratio"] = Median(ratios);
+}
+
+// The scan against the readdir-and-stat loop, in turns.
+void BM_ScanOverReaddirAndStat(benchmark::State& state) {
+  const int files = static_cast<int>(state.range(0));
+  const std::unique_ptr<BrowserRig> rig = RigOn(files);
+  const std::string dir = TreeOf(files).Path("c/BIG");
+  PairedRatio(
+      state, [&] { filedesk::ScanDirectory(rig->b); },
+      [&] { benchmark::DoNotOptimize(ReaddirAndStat(dir)); });
+}
+
+// The rescan with 40 flags against the same scan without, in turns.
+void BM_FlaggedOverUnflaggedRescan(benchmark::State& state) {
+  const int files = static_cast<int>(state.range(0));
+  const std::unique_ptr<BrowserRig> plain = RigOn(files);
+  const std::unique_ptr<BrowserRig> flagged = RigOn(files);
+  FlagSpreadFiles(*flagged);
+  PairedRatio(
+      state, [&] { filedesk::ScanDirectory(flagged->b); },
+      [&] { filedesk::ScanDirectory(plain->b); });
+}
+
+// What the allocator has handed out and not had back, on its heap and mapped
+// apart (large blocks).
+double AllocatedBytes() {
+  const struct mallinfo2 info = mallinfo2();
+  return static_cast<double>(info.uordblks + info.hblkhd);
 }
 
 // A figure of /proc/self/status in bytes ("VmHWM", "VmRSS").
@@ -154,12 +212,12 @@ void BM_ScanMemory(benchmark::State& state) {
     const std::unique_ptr<BrowserRig> rig = RigOn(files);
     malloc_trim(0);
     const double rss_before = StatusBytes("VmRSS");
-    const double used_before = static_cast<double>(mallinfo2().uordblks);
+    const double used_before = AllocatedBytes();
     ResetPeakResidentSize();
     filedesk::ScanDirectory(rig->b);
     peak = StatusBytes("VmHWM") - rss_before;
     kept = StatusBytes("VmRSS") - rss_before;
-    in_use = static_cast<double>(mallinfo2().uordblks) - used_before;
+    in_use = AllocatedBytes() - used_before;
   }
   state.counters["peak_MB"] = peak / 1e6;
   state.counters["kept_MB"] = kept / 1e6;
@@ -170,6 +228,8 @@ void BM_ScanMemory(benchmark::State& state) {
 BENCHMARK(BM_ScanDirectory)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReaddirAndStat)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RescanWith40Flags)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanOverReaddirAndStat)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(31);
+BENCHMARK(BM_FlaggedOverUnflaggedRescan)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(31);
 BENCHMARK(BM_ScanMemory)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The console report, with each run's time kept for the ratios: the median

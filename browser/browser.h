@@ -64,15 +64,13 @@ class DirTable {
   // there it is two short: -2 for an empty root.
   int FileCount() const { return EntryEnd() - 4; }
 
-  // No entry at all (EntryEnd 1), and the storage of the last listing given back.
-  void Clear() {
-    std::vector<DirEntry>().swap(entries_);
-    std::string().swap(names_);
-  }
-  // Room for that many entries with that many bytes of names in all.
-  void Reserve(std::size_t entries, std::size_t name_bytes) {
-    entries_.reserve(entries);
-    names_.reserve(name_bytes);
+  // No entry at all (EntryEnd 1), with room for a listing of that many entries
+  // holding that many bytes of names. The last listing's storage is kept when
+  // it is about that size (a rescan of the same directory), else given back:
+  // the table never holds much more than its listing needs.
+  void Reset(std::size_t entries, std::size_t name_bytes) {
+    ResetStorage(entries_, entries);
+    ResetStorage(names_, name_bytes);
   }
   // The next entry, numbered EntryEnd() before it is added. Names are at most
   // 255 characters (a host name), the block of them less than 4 GiB.
@@ -88,6 +86,14 @@ class DirTable {
   }
 
  private:
+  template <class Storage>
+  static void ResetStorage(Storage& storage, std::size_t size) {
+    storage.clear();
+    if (storage.capacity() >= size && storage.capacity() - size <= size / 8) return;
+    Storage().swap(storage);  // clear() and "= {}" would keep the capacity
+    storage.reserve(size);
+  }
+
   std::size_t Index(int e) const {
     assert(e >= 1 && e < EntryEnd());
     return static_cast<std::size_t>(e - 1);

@@ -88,16 +88,16 @@ bool IsFlagged(const std::vector<std::string_view>& flagged, std::string_view na
 
 // Each entry goes into the table once, as the scan delivers it, with its mark;
 // the end of the table is the end of the listing, so no end marker follows.
-// The table takes the room the listing says it needs before the first entry.
+// The table is emptied once the first match is known, so that it can take the
+// room the whole listing needs at once.
 void ScanDirectory(Browser& b) {
   DirTable& t = b.Table;
   NoticeVanishedDir(b);
   const std::vector<std::string_view> flagged = FlaggedNamesHere(b);
   const std::string root = RootEntryName(b.Drive);
-  t.Clear();
   ScanEntry entry;
   int status = b.host.ScanFirst("*.*", kScanMask, entry);
-  if (status == kScanOk) t.Reserve(1 + entry.ListingEntries, root.size() + entry.ListingNameBytes);
+  t.Reset(1 + entry.ListingEntries, root.size() + entry.ListingNameBytes);
   t.Append(root, kAttrDirectory, 0, false);
   for (; status == kScanOk; status = b.host.ScanNext(entry))
     t.Append(entry.Name, entry.Attr, entry.Size, !flagged.empty() && IsFlagged(flagged, entry.Name));

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -207,11 +208,16 @@ int DirScan::Next(ScanEntry& entry) {
   return kScanNoMoreFiles;
 }
 
-// Swapped with empty ones: clear() and "= {}" would keep the capacity.
+// Swapped with empty ones: clear() and "= {}" would keep the capacity. The
+// allocator keeps what a large listing freed for itself unless told to give it
+// back, and a directory of 100,000 names would keep megabytes so.
 void DirScan::Release() {
+  constexpr std::size_t kLargeListing = 1 << 20;
+  const std::size_t bytes = listed_.capacity() * sizeof(Listed) + names_.capacity();
   std::vector<Listed>().swap(listed_);
   std::string().swap(names_);
   next_ = 0;
+  if (bytes >= kLargeListing) malloc_trim(0);
 }
 
 // An entry matches when each of its hidden, system, volume and directory bits
