@@ -181,12 +181,14 @@ int DirScan::First(const std::string& host_dir, bool below_root, std::string_vie
     return kPathNotFound;
   }
   // Directories first, then the rest; each in name order.
-  std::sort(listed_.begin() + static_cast<std::ptrdiff_t>(dots), listed_.end(),
-            [this](const Listed& a, const Listed& b) {
-              if (a.Directory != b.Directory) return a.Directory;
-              if (a.Key != b.Key) return a.Key < b.Key;
-              return CompareNames(NameOf(a), NameOf(b)) < 0;
-            });
+  const auto first = listed_.begin() + static_cast<std::ptrdiff_t>(dots);
+  const auto files = std::partition(first, listed_.end(), [](const Listed& l) { return l.Directory; });
+  const auto in_name_order = [this](const Listed& a, const Listed& b) {
+    if (a.Key != b.Key) return a.Key < b.Key;
+    return CompareNames(NameOf(a), NameOf(b)) < 0;
+  };
+  std::sort(first, files, in_name_order);
+  std::sort(files, listed_.end(), in_name_order);
   pattern_ = pattern;
   every_name_ = pattern == "*.*" || pattern == "*";
   mask_ = mask;

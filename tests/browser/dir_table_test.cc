@@ -189,6 +189,55 @@ TEST_F(DirTableTest, MarksFollowTheFlagListAcrossDirectories) {
   for (int e = 1; e < b.Table.EntryEnd(); ++e) EXPECT_FALSE(b.Table.At(e).Marked) << e;
 }
 
+// An entry is marked exactly when its FlagPath is a flagged path, byte for
+// byte, wherever the flags were made: checked for every entry against the list
+// itself, with the flags of other directories, other drives, another case, a
+// long name's one blank and wrong pad blanks among them.
+TEST_F(DirTableTest, MarkedExactlyWhenTheFlagPathIsFlagged) {
+  tree.MakeFile("c/DOOM.EXE", "root copy");
+  tree.MakeFile("c/GAMES/DOOM.EXE", "doom");
+  tree.MakeFile("c/GAMES/X", "x");
+  tree.MakeFile("c/GAMES/a-long-name-of-25-chars!", "long");
+  tree.MakeFile("c/GAMES/DOOM.EX", "near");
+  tree.MakeDir("c/GAMES/.hdir");
+  tree.MakeFile("c/GAMES/NEW/X", "deeper");
+  Browser& b = StartFresh().b;
+  for (const char* path : {
+           "C:\\GAMES\\DOOM.EXE     ",
+           "C:\\GAMES\\a-long-name-of-25-chars! ",
+           "C:\\GAMES\\a-long-name-of-25-chars!",       // without its blank
+           "C:\\GAMES\\.hdir        ",                  // hidden: flagged like a file
+           "C:\\GAMES\\NEW\\X            ",           // X of the directory below
+           "C:\\GAMES\\X           ",                   // one pad blank short
+           "C:\\GAMES\\X             ",                 // one pad blank too many
+           "C:\\games\\DOOM.EX      ",                  // the directory in another case
+           "D:\\GAMES\\DOOM.EX      ",                  // another drive
+           "C:\\DOOM.EXE     ",
+       })
+    b.session.Flags.Add(path, 1);
+  struct Case {
+    const char* dir;  // changed into from the root
+    std::vector<std::string> marked;
+  };
+  const Case cases[] = {
+      {"\\", {"DOOM.EXE"}},
+      {"\\GAMES", {".hdir", "a-long-name-of-25-chars!", "DOOM.EXE"}},
+      {"\\GAMES\\NEW", {"X"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dir);
+    b.host.ChangeDir(c.dir);
+    Scan(b);
+    std::vector<std::string> marked;
+    for (int e = 1; e < b.Table.EntryEnd(); ++e) {
+      const bool flagged = b.session.Flags.Contains(FlagPath(b, ListedName(b, e)));
+      EXPECT_EQ(b.Table.At(e).Marked, flagged) << ListedName(b, e);
+      if (b.Table.At(e).Marked) marked.emplace_back(b.Table.Name(e));
+    }
+    EXPECT_EQ(marked, c.marked);
+  }
+}
+
 // The table has no fixed size (not the 1000 slots of the original): every entry
 // is listed, counted and reachable with the cursor keys.
 TEST_F(DirTableTest, LargeDirectoryIsListedWholeAndEveryEntryReachable) {
