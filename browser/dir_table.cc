@@ -100,7 +100,8 @@ void ScanDirectory(Browser& b) {
   t.Reset(1 + entry.ListingEntries, root.size() + entry.ListingNameBytes);
   t.Append(root, kAttrDirectory, 0, false);
   for (; status == kScanOk; status = b.host.ScanNext(entry))
-    t.Append(entry.Name, entry.Attr, entry.Size, !flagged.empty() && IsFlagged(flagged, entry.Name));
+    t.Append(entry.Name, entry.Attr, entry.Size,
+             !flagged.empty() && IsFlagged(flagged, entry.Name));
 }
 
 }  // namespace filedesk

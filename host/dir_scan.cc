@@ -182,7 +182,8 @@ int DirScan::First(const std::string& host_dir, bool below_root, std::string_vie
   }
   // Directories first, then the rest; each in name order.
   const auto first = listed_.begin() + static_cast<std::ptrdiff_t>(dots);
-  const auto files = std::partition(first, listed_.end(), [](const Listed& l) { return l.Directory; });
+  const auto files =
+      std::partition(first, listed_.end(), [](const Listed& l) { return l.Directory; });
   const auto in_name_order = [this](const Listed& a, const Listed& b) {
     if (a.Key != b.Key) return a.Key < b.Key;
     return CompareNames(NameOf(a), NameOf(b)) < 0;

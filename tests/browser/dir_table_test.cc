@@ -62,15 +62,15 @@ TEST_F(DirTableTest, RootListingInDeliveredOrderWithPaddedNames) {
   Scan(StartFresh().b);
   const DirTable& t = rig->b.Table;
   EXPECT_EQ(Listing(rig->b), (std::vector<std::string>{
-                            "C:\\          |10|0|0",
-                            ".hdir        |12|0|0",
-                            "SUB          |10|0|0",
-                            ".hid         |22|0|3",
-                            "a            |20|0|1",
-                            "a-long-name-of-25-chars! |20|0|4",
-                            "abcdefgh.txt |20|0|2",
-                            "big.bin      |20|0|5368709120",
-                        }));
+                                 "C:\\          |10|0|0",
+                                 ".hdir        |12|0|0",
+                                 "SUB          |10|0|0",
+                                 ".hid         |22|0|3",
+                                 "a            |20|0|1",
+                                 "a-long-name-of-25-chars! |20|0|4",
+                                 "abcdefgh.txt |20|0|2",
+                                 "big.bin      |20|0|5368709120",
+                             }));
   EXPECT_EQ(t.EntryEnd(), 9);
 }
 
@@ -80,12 +80,12 @@ TEST_F(DirTableTest, DotEntriesComeFirstBelowTheRoot) {
   tree.MakeDir("c/EMPTY");
   Scan(StartFresh("GAMES").b);
   EXPECT_EQ(Listing(rig->b), (std::vector<std::string>{
-                                       "C:\\          |10|0|0",
-                                       ".            |10|0|0",
-                                       "..           |10|0|0",
-                                       "NEW          |10|0|0",
-                                       "DOOM.EXE     |20|0|4",
-                                   }));
+                                 "C:\\          |10|0|0",
+                                 ".            |10|0|0",
+                                 "..           |10|0|0",
+                                 "NEW          |10|0|0",
+                                 "DOOM.EXE     |20|0|4",
+                             }));
   EXPECT_EQ(rig->b.CurDir, "GAMES");
 
   rig->host.ChangeDir("\\EMPTY");
@@ -93,10 +93,10 @@ TEST_F(DirTableTest, DotEntriesComeFirstBelowTheRoot) {
   // Nothing of the longer listing before stays behind.
   EXPECT_EQ(rig->b.Table.EntryEnd(), 4);
   EXPECT_EQ(Listing(rig->b), (std::vector<std::string>{
-                                       "C:\\          |10|0|0",
-                                       ".            |10|0|0",
-                                       "..           |10|0|0",
-                                   }));
+                                 "C:\\          |10|0|0",
+                                 ".            |10|0|0",
+                                 "..           |10|0|0",
+                             }));
 }
 
 TEST_F(DirTableTest, EmptyRootHoldsTheRootEntryAlone) {
@@ -205,13 +205,13 @@ TEST_F(DirTableTest, MarkedExactlyWhenTheFlagPathIsFlagged) {
   for (const char* path : {
            "C:\\GAMES\\DOOM.EXE     ",
            "C:\\GAMES\\a-long-name-of-25-chars! ",
-           "C:\\GAMES\\a-long-name-of-25-chars!",       // without its blank
-           "C:\\GAMES\\.hdir        ",                  // hidden: flagged like a file
-           "C:\\GAMES\\NEW\\X            ",           // X of the directory below
-           "C:\\GAMES\\X           ",                   // one pad blank short
-           "C:\\GAMES\\X             ",                 // one pad blank too many
-           "C:\\games\\DOOM.EX      ",                  // the directory in another case
-           "D:\\GAMES\\DOOM.EX      ",                  // another drive
+           "C:\\GAMES\\a-long-name-of-25-chars!",  // without its blank
+           "C:\\GAMES\\.hdir        ",             // hidden: flagged like a file
+           "C:\\GAMES\\NEW\\X            ",        // X of the directory below
+           "C:\\GAMES\\X           ",              // one pad blank short
+           "C:\\GAMES\\X             ",            // one pad blank too many
+           "C:\\games\\DOOM.EX      ",             // the directory in another case
+           "D:\\GAMES\\DOOM.EX      ",             // another drive
            "C:\\DOOM.EXE     ",
        })
     b.session.Flags.Add(path, 1);
