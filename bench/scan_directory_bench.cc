@@ -1,7 +1,10 @@
 // How long the browser takes to read a large directory into its table, against
 // a plain readdir-and-stat loop over the same directory in the same run; the
 // same scan again with 40 files of the directory flagged; and the memory one
-// scan takes at its peak and keeps once it is done. Prints the ratios at the end.
+// scan takes at its peak and keeps once it is done. Prints the ratios at the end
+// from the medians of separate runs; the *Over* rows time the two sides in
+// turns and give the median of the pairs' ratios, which a shared machine's
+// drifting load disturbs much less.
 //
 // The names are like those of a real file area: mixed case, 8 to 40
 // characters, each different from its first characters on.
