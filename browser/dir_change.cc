@@ -31,7 +31,7 @@ bool IsParentEntry(const Browser& b, const std::string& name) {
 
 void EnterDirectory(Browser& b) {
   const DirEntry& entry = b.Table.At(b.CursorEntry());
-  const std::string& name = entry.Name;
+  const std::string name = ListedName(b, b.CursorEntry());
   if (name.compare(0, 2, ". ") == 0) return;
   if (name.compare(0, 3, DriveRoot(b.Drive)) == 0) {
     b.host.ChangeDir(DriveRoot(b.Drive));

@@ -1,5 +1,8 @@
 #include "browser/dir_table.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "frame/disk_error.h"
 
 namespace filedesk {
@@ -18,19 +21,28 @@ std::string PaddedName(const Browser& b, std::string_view name) {
   return padded;
 }
 
-std::string RootEntryName(char drive) {
-  return std::string(1, drive) + ":\\" + std::string(10, ' ');
+std::string RootEntryName(char drive) { return std::string(1, drive) + ":\\"; }
+
+std::string ListedName(const Browser& b, int e) { return PaddedName(b, b.Table.Name(e)); }
+
+namespace {
+
+// What every FlagPath in the current directory begins with: "C:\" at the
+// root, "C:\GAMES\" below it.
+std::string FlagDirectory(const Browser& b) {
+  std::string dir(1, b.Drive);
+  dir += ":\\";
+  if (!b.CurDir.empty()) {
+    dir += b.CurDir;
+    dir += '\\';
+  }
+  return dir;
 }
 
+}  // namespace
+
 std::string FlagPath(const Browser& b, std::string_view name) {
-  std::string path;
-  path.reserve(3 + b.CurDir.size() + 1 + name.size());
-  path += b.Drive;
-  path += ":\\";
-  if (!b.CurDir.empty()) {
-    path += b.CurDir;
-    path += '\\';
-  }
+  std::string path = FlagDirectory(b);
   path += name;
   return path;
 }
@@ -51,27 +63,45 @@ namespace {
 // with the disk error.
 void NoticeVanishedDir(Browser& b) { b.host.ChangeDir(std::string(1, b.Drive) + ":\\" + b.CurDir); }
 
+// The names (without pad blanks) of the flagged files in the current
+// directory: the flagged paths that are FlagPath of some name here. Found once
+// per scan, so that each listed entry is matched against these few names only,
+// and no path is built per entry.
+std::vector<std::string_view> FlaggedNamesHere(const Browser& b) {
+  std::vector<std::string_view> names;
+  const std::string dir = FlagDirectory(b);
+  for (const std::string& path : b.session.Flags.Paths()) {
+    if (!path.starts_with(dir)) continue;
+    const std::string_view padded = std::string_view(path).substr(dir.size());
+    const std::string_view name = padded.substr(0, padded.find_last_not_of(' ') + 1);
+    if (name.find('\\') == std::string_view::npos && PaddedName(b, name) == padded)
+      names.push_back(name);
+  }
+  return names;
+}
+
+bool IsFlagged(const std::vector<std::string_view>& flagged, std::string_view name) {
+  return std::find(flagged.begin(), flagged.end(), name) != flagged.end();
+}
+
 }  // namespace
 
-// Each entry is filled (name, size, mark, attribute) and then appended, which
-// counts EntryEnd up; the end of the table is the end of the listing, so no end
-// marker follows.
+// Each entry goes into the table once, as the scan delivers it, with its mark;
+// the end of the table is the end of the listing, so no end marker follows.
+// The table is emptied once the first match is known, so that it can take the
+// room the whole listing needs at once.
 void ScanDirectory(Browser& b) {
   DirTable& t = b.Table;
-  const FlagList& flags = b.session.Flags;
   NoticeVanishedDir(b);
-  t.Clear();
-  t.Append({.Name = RootEntryName(b.Drive), .Attr = kAttrDirectory});
+  const std::vector<std::string_view> flagged = FlaggedNamesHere(b);
+  const std::string root = RootEntryName(b.Drive);
   ScanEntry entry;
-  for (int status = b.host.ScanFirst("*.*", kScanMask, entry); status == kScanOk;
-       status = b.host.ScanNext(entry)) {
-    DirEntry listed;
-    listed.Name = PaddedName(b, entry.Name);
-    listed.Size = entry.Size;
-    listed.Marked = flags.Count() > 0 && flags.Contains(FlagPath(b, listed.Name));
-    listed.Attr = entry.Attr;
-    t.Append(std::move(listed));
-  }
+  int status = b.host.ScanFirst("*.*", kScanMask, entry);
+  t.Reset(1 + entry.ListingEntries, root.size() + entry.ListingNameBytes);
+  t.Append(root, kAttrDirectory, 0, false);
+  for (; status == kScanOk; status = b.host.ScanNext(entry))
+    t.Append(entry.Name, entry.Attr, entry.Size,
+             !flagged.empty() && IsFlagged(flagged, entry.Name));
 }
 
 }  // namespace filedesk

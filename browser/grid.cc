@@ -38,10 +38,9 @@ void DrawGrid(Browser& b) {
     for (int c = 0; c < kGridCols; ++c) {
       const int e = b.Top + kGridRows * c + r + 1;
       if (e >= b.Table.EntryEnd()) continue;
-      const DirEntry& entry = b.Table.At(e);
-      SetEntryColour(b, entry, kMarkedColour);
+      SetEntryColour(b, b.Table.At(e), kMarkedColour);
       b.con.GotoCell(b.ColX[c], r + 5);
-      b.con.PutText(CellText(entry.Name));
+      b.con.PutText(CellText(ListedName(b, e)));
     }
 }
 
@@ -50,7 +49,7 @@ void HighlightCursor(Browser& b) {
   SetEntryColour(b, entry, kMarkedUnderCursorColour);
   GotoCursorCell(b);
   b.con.SetBg(kCursorBackground);
-  b.con.PutText(CellText(entry.Name));
+  b.con.PutText(CellText(ListedName(b, b.CursorEntry())));
 }
 
 void UnhighlightCursor(Browser& b) {
@@ -58,7 +57,7 @@ void UnhighlightCursor(Browser& b) {
   GotoCursorCell(b);
   b.con.SetBg(kScreenBackground);
   SetEntryColour(b, entry, kMarkedColour);
-  b.con.PutText(CellText(entry.Name));
+  b.con.PutText(CellText(ListedName(b, b.CursorEntry())));
 }
 
 }  // namespace filedesk

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "browser/dir_table.h"
 #include "browser/screen_frame.h"
 #include "console/key_codes.h"
 
@@ -84,7 +85,7 @@ void ViewEntry(Browser& b) {
   if (RunsNothing(b.session.ViewerCommand)) return;
   b.con.SaveScreen(b.ViewerSaveArea);
   b.con.HandOverTerminal();  // the child gets the terminal in its normal mode
-  b.host.RunCommand(ViewerCommandLine(b.session.ViewerCommand, b.Table.At(b.CursorEntry()).Name));
+  b.host.RunCommand(ViewerCommandLine(b.session.ViewerCommand, ListedName(b, b.CursorEntry())));
   b.con.TakeBackTerminal();
   b.con.RestoreScreen(b.ViewerSaveArea);
   b.Redraw = true;

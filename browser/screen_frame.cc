@@ -7,6 +7,7 @@ namespace filedesk {
 namespace {
 
 constexpr int kFigureDigits = 8;
+constexpr std::int64_t kLargestFigure = 99'999'999;
 constexpr int kFrameWidth = 78;
 // The path field runs from column 18 to at most column 80: a blank, the path, a blank.
 constexpr std::size_t kPathRoom = 61;
@@ -46,20 +47,26 @@ void DrawFrame(Browser& b) {
   con.SetFg(kPlainColour);
 }
 
-std::string DriveFigure(std::int64_t bytes, char& unit) {
-  unit = 'K';
-  std::string figure = std::to_string(bytes / 1024);
-  if (figure.size() <= kFigureDigits) return figure;
-  unit = 'M';
-  return std::to_string(bytes / (1024 * 1024));
-}
-
 std::string ShownPath(const std::string& cur_dir) {
   if (cur_dir.size() <= kPathRoom) return cur_dir;
   return std::string(kCutMark) + cur_dir.substr(cur_dir.size() - (kPathRoom - kCutMark.size()));
 }
 
 namespace {
+
+// A drive's size or free space as the footer shows it: in K (bytes div 1024)
+// while that fits the 8 digits, else in M, G or T, each the next power of 1024,
+// so that the figure is never cut. The largest 64-bit value is 8388607 T.
+std::string DriveFigure(std::int64_t bytes, char& unit) {
+  std::int64_t figure = bytes / 1024;
+  unit = 'K';
+  for (const char larger : {'M', 'G', 'T'}) {
+    if (figure <= kLargestFigure) break;
+    figure /= 1024;
+    unit = larger;
+  }
+  return std::to_string(figure);
+}
 
 void DrawFooterFigure(Console& con, int row, const char* label, std::int64_t bytes) {
   char unit = 'K';

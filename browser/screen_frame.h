@@ -17,10 +17,6 @@ void DrawFlagCounters(Browser& b);
 // Rows 5 to 22 blank in the current attribute; the cursor ends at column 1 of row 22.
 void ClearWorkArea(Browser& b);
 
-// A drive's size or free space for the footer's 8 digits: kilobytes while they
-// fit, else megabytes. unit is 'K' or 'M'.
-std::string DriveFigure(std::int64_t bytes, char& unit);
-
 // CurDir as the path field shows it: a path too long for row 3 keeps its end,
 // behind "...".
 std::string ShownPath(const std::string& cur_dir);

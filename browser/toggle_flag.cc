@@ -22,7 +22,7 @@ void ShowFlagLimit(Browser& b) {
 }  // namespace
 
 // The mark and the list change together: the entry's FlagPath goes in with
-// its size as the table holds it now, or comes out with that size subtracted.
+// its size as the table holds it now, or comes out with the size it went in with.
 void ToggleFlag(Browser& b) {
   FlagList& flags = b.session.Flags;
   DirEntry& entry = b.Table.At(b.CursorEntry());
@@ -30,11 +30,11 @@ void ToggleFlag(Browser& b) {
     ShowFlagLimit(b);  // on any entry, a flagged file included
   } else if (!IsDirectory(entry.Attr)) {
     entry.Marked = !entry.Marked;
-    const std::string path = FlagPath(b, entry.Name);
+    const std::string path = FlagPath(b, ListedName(b, b.CursorEntry()));
     if (entry.Marked)
       flags.Add(path, entry.Size);
     else
-      flags.Remove(path, entry.Size);
+      flags.Remove(path);
   }
   DrawFlagCounters(b);
 }

@@ -144,18 +144,26 @@ std::optional<std::uint8_t> HighByteOf(char32_t cp) {
 std::optional<std::string> Utf8ToCp437(std::string_view name) {
   std::string out;
   out.reserve(name.size());
+  if (!AppendUtf8AsCp437(name, out)) return std::nullopt;
+  return out;
+}
+
+bool AppendUtf8AsCp437(std::string_view name, std::string& out) {
+  const std::size_t start = out.size();
   for (std::size_t i = 0; i < name.size();) {
-    const auto cp = DecodeUtf8(name, i);
-    if (!cp) return std::nullopt;
-    if (*cp < 0x80) {
-      out += static_cast<char>(*cp);
+    if (static_cast<std::uint8_t>(name[i]) < 0x80) {
+      out += name[i++];
       continue;
     }
-    const auto byte = HighByteOf(*cp);
-    if (!byte) return std::nullopt;
+    const auto cp = DecodeUtf8(name, i);
+    const auto byte = cp ? HighByteOf(*cp) : std::nullopt;
+    if (!byte) {
+      out.resize(start);
+      return false;
+    }
     out += static_cast<char>(*byte);
   }
-  return out;
+  return true;
 }
 
 }  // namespace filedesk

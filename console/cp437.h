@@ -2,6 +2,7 @@
 // UTF-8 and code page 437 text.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -25,9 +26,40 @@ std::string Cp437ToUtf8(std::string_view text);
 // valid UTF-8 or holds a character code page 437 does not have.
 std::optional<std::string> Utf8ToCp437(std::string_view name);
 
+// The same, appended to out; false, with out as it was, when the name cannot
+// be turned. Saves a string per name where many names are kept together.
+bool AppendUtf8AsCp437(std::string_view name, std::string& out);
+
 // The turn back for every host call: bytes below 0x80 stay as they are, the
 // others become their glyphs in UTF-8, so a name reaches the host exactly.
 std::string Cp437NameToUtf8(std::string_view name);
+
+namespace cp437_detail {
+
+// clang-format off
+// Upper-case code page 437 letters and the lower case of each: A-Z, the
+// accented capitals (Ç Ä Å É Æ Ö Ü Ñ) and the Greek capitals that have their
+// small letter in the code page (Σ σ, Φ φ).
+inline constexpr std::uint8_t kLetterPairs[][2] = {
+    {0x80, 0x87}, {0x8E, 0x84}, {0x8F, 0x86}, {0x90, 0x82}, {0x92, 0x91},
+    {0x99, 0x94}, {0x9A, 0x81}, {0xA5, 0xA4}, {0xE4, 0xE5}, {0xE8, 0xED},
+};
+// clang-format on
+
+constexpr std::array<std::uint8_t, 256> MakeFoldTable() {
+  std::array<std::uint8_t, 256> fold{};
+  for (int b = 0; b < 256; ++b) fold[b] = static_cast<std::uint8_t>(b);
+  for (int b = 'A'; b <= 'Z'; ++b) fold[b] = static_cast<std::uint8_t>(b - 'A' + 'a');
+  for (const auto& pair : kLetterPairs) fold[pair[0]] = pair[1];
+  return fold;
+}
+
+}  // namespace cp437_detail
+
+// Each byte's lower-case letter where it is an upper-case letter of code page
+// 437, else the byte itself: for ordering names without regard to case. An
+// accented capital folds to its own small letter (Ä to ä), not to a plain one.
+inline constexpr std::array<std::uint8_t, 256> kCp437FoldCase = cp437_detail::MakeFoldTable();
 
 // One code point as UTF-8.
 std::string EncodeUtf8(char32_t code_point);

@@ -1,6 +1,7 @@
 // The flag list, the browser's results: the full paths of the flagged files in
-// the order they were flagged, at most kMaxFlags of them, and the running total
-// of their sizes. The browser changes it; the frame writes it out.
+// the order they were flagged, at most kMaxFlags of them, each with the size its
+// file had when it was flagged, and the total of those sizes. The browser
+// changes it; the frame writes it out.
 #pragma once
 
 #include <cstdint>
@@ -18,31 +19,34 @@ class FlagList {
  public:
   const std::vector<std::string>& Paths() const { return paths_; }
   int Count() const { return static_cast<int>(paths_.size()); }
-  // A running total, never recomputed from the paths: what Add added less what
-  // Remove subtracted.
+  // The sum of the sizes the listed paths were flagged with (at most the
+  // largest 64-bit value): a file that grew or shrank since cannot make it
+  // wrong or negative.
   std::int64_t Bytes() const { return bytes_; }
   bool Full() const { return Count() == kMaxFlags; }
 
   // Byte for byte, case and pad blanks included.
   bool Contains(std::string_view path) const;
 
-  // The path goes to the end and size is added to the total. A full list, or
-  // one that already holds the path, stays as it is: false.
+  // The path goes to the end with size, the size of its file now. A full list,
+  // or one that already holds the path, stays as it is: false.
   bool Add(std::string path, std::int64_t size);
-  // The path leaves the list, the paths behind it move up one position, and
-  // size is subtracted from the total. A path not in the list changes nothing:
+  // The path leaves the list with the size it was added with, and the paths
+  // behind it move up one position. A path not in the list changes nothing:
   // false.
-  bool Remove(std::string_view path, std::int64_t size);
+  bool Remove(std::string_view path);
   // No path, and a total of 0.
   void Clear();
 
   // What the browser writes to the exchange file: the paths in order, "**",
-  // and with_total (upload mode) the total in decimal, a minus sign when it is
-  // negative.
+  // and with_total (upload mode) the total in decimal.
   std::vector<std::string> ResultLines(bool with_total) const;
 
  private:
+  void Total();
+
   std::vector<std::string> paths_;
+  std::vector<std::int64_t> sizes_;  // beside paths_, position for position
   std::int64_t bytes_ = 0;
 };
 

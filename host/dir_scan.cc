@@ -3,15 +3,16 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <memory>
-#include <optional>
 
+#include "console/cp437.h"
+#include "host/entry_access.h"
 #include "host/host_name.h"
 #include "host/io_error.h"
 
@@ -25,118 +26,210 @@ struct CloseDir {
   void operator()(DIR* dir) const { closedir(dir); }
 };
 
-std::string FoldedKey(std::string_view host_name) {
-  std::string key(host_name);
-  for (char& c : key)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
-  return key;
+constexpr unsigned kStatFields =
+    STATX_TYPE | STATX_MODE | STATX_UID | STATX_GID | STATX_SIZE | STATX_MNT_ID;
+
+// Where the listed directory is: its mount, or where the kernel does not tell
+// mounts apart, its device. An entry elsewhere may be on a read-only mount
+// that the listing's one look at its own mount does not see.
+struct Place {
+  bool HasMountId = false;
+  std::uint64_t MountId = 0;
+  std::uint32_t DevMajor = 0;
+  std::uint32_t DevMinor = 0;
+};
+
+Place PlaceOf(const struct statx& st) {
+  return {(st.stx_mask & STATX_MNT_ID) != 0, st.stx_mnt_id, st.stx_dev_major, st.stx_dev_minor};
 }
 
-// Attributes and size from what the host says of the name inside dir_fd.
+bool SamePlace(const Place& a, const Place& b) {
+  if (a.HasMountId && b.HasMountId) return a.MountId == b.MountId;
+  return a.DevMajor == b.DevMajor && a.DevMinor == b.DevMinor;
+}
+
+// What is looked up once per listing and holds for every entry.
+struct ListingContext {
+  int DirFd = -1;
+  Place Dir;
+  ListingUser User;
+};
+
+EntryFacts FactsOf(const struct statx& st, const ListingContext& listing) {
+  EntryFacts facts;
+  facts.Mode = st.stx_mode;
+  facts.Uid = st.stx_uid;
+  facts.Gid = st.stx_gid;
+  facts.OwnerKnown = (st.stx_mask & (STATX_UID | STATX_GID)) == (STATX_UID | STATX_GID);
+  facts.OnListedMount = SamePlace(PlaceOf(st), listing.Dir);
+  facts.ImmutableKnown = (st.stx_attributes_mask & STATX_ATTR_IMMUTABLE) != 0;
+  facts.Immutable = (st.stx_attributes & STATX_ATTR_IMMUTABLE) != 0;
+  return facts;
+}
+
+// The answer, asking the system only where the stat could not decide.
+bool Allowed(Access access, const ListingContext& listing, const char* name, int what) {
+  if (access == Access::kAsk) return faccessat(listing.DirFd, name, what, AT_EACCESS) == 0;
+  return access == Access::kGranted;
+}
+
+// Attributes and size from the one stat of the name inside the directory.
 // Whatever cannot be looked at (a broken link, an entry gone meanwhile) is a
-// system entry, which the browser's mask leaves out.
-void FillAttrsAndSize(int dir_fd, const char* name, Listed& listed) {
-  ScanEntry& entry = listed.Entry;
-  struct stat st;
-  if (fstatat(dir_fd, name, &st, 0) != 0) {
-    entry.Attr = kAttrSystem;
+// system entry, which the browser's mask leaves out; so is a directory the
+// user cannot both enter and read.
+void Describe(const ListingContext& listing, const char* name, Listed& listed) {
+  struct statx st;
+  if (statx(listing.DirFd, name, AT_STATX_SYNC_AS_STAT, kStatFields, &st) != 0 ||
+      (st.stx_mask & STATX_TYPE) == 0) {
+    listed.Attr = kAttrSystem;
     return;
   }
   const std::uint8_t hidden = name[0] == '.' ? kAttrHidden : 0;
-  if (S_ISDIR(st.st_mode)) {
+  if (S_ISDIR(st.stx_mode)) {
     listed.Directory = true;
-    entry.Attr = kAttrDirectory | hidden;
-    if (faccessat(dir_fd, name, X_OK, AT_EACCESS) != 0) entry.Attr |= kAttrSystem;
-  } else if (S_ISREG(st.st_mode)) {
-    entry.Attr = kAttrArchive | hidden;
-    if (faccessat(dir_fd, name, W_OK, AT_EACCESS) != 0) entry.Attr |= kAttrReadOnly;
-    entry.Size = st.st_size;
+    listed.Attr = kAttrDirectory | hidden;
+    const Access access = EnterAndReadAccess(FactsOf(st, listing), listing.User);
+    if (!Allowed(access, listing, name, R_OK | X_OK)) listed.Attr |= kAttrSystem;
+  } else if (S_ISREG(st.stx_mode)) {
+    listed.Attr = kAttrArchive | hidden;
+    listed.Size = static_cast<std::int64_t>(st.stx_size);
+    if (!Allowed(WriteAccess(FactsOf(st, listing), listing.User), listing, name, W_OK))
+      listed.Attr |= kAttrReadOnly;
   } else {
-    entry.Attr = kAttrSystem;
+    listed.Attr = kAttrSystem;
   }
 }
 
-// Appends every showable entry of host_dir but "." and "..", unsorted.
-bool ReadEntries(const std::string& host_dir, std::vector<Listed>& listed) {
-  const int fd = open(host_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
-  std::unique_ptr<DIR, CloseDir> dir(fdopendir(fd));
+std::uint64_t FoldedKey(std::string_view name) {
+  std::uint64_t key = 0;
+  for (std::size_t i = 0; i < 8; ++i)
+    key = key << 8 | (i < name.size() ? kCp437FoldCase[static_cast<std::uint8_t>(name[i])] : 0);
+  return key;
+}
+
+// Case-insensitive over the code page 437 letters, a name before the longer
+// names it begins; names that fold alike in byte order.
+int CompareNames(std::string_view a, std::string_view b) {
+  const std::size_t common = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < common; ++i) {
+    const std::uint8_t fa = kCp437FoldCase[static_cast<std::uint8_t>(a[i])];
+    const std::uint8_t fb = kCp437FoldCase[static_cast<std::uint8_t>(b[i])];
+    if (fa != fb) return fa < fb ? -1 : 1;
+  }
+  if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
+  return a.compare(b);
+}
+
+Place DirectoryPlace(int dir_fd) {
+  struct statx st;
+  if (statx(dir_fd, "", AT_EMPTY_PATH, STATX_MNT_ID, &st) != 0) return {};
+  return PlaceOf(st);
+}
+
+}  // namespace
+
+std::string_view DirScan::NameOf(const Listed& listed) const {
+  return std::string_view(names_).substr(listed.NameAt, listed.NameSize);
+}
+
+void DirScan::AddDotEntry(std::string_view name) {
+  Listed& dot = listed_.emplace_back();
+  dot.NameAt = static_cast<std::uint32_t>(names_.size());
+  dot.NameSize = static_cast<std::uint16_t>(name.size());
+  dot.Attr = kAttrDirectory;
+  dot.Directory = true;
+  names_ += name;
+}
+
+// Appends every showable entry of the directory but "." and "..", unsorted:
+// its name to the block of names, and what one stat says of it.
+bool DirScan::ReadEntries(int dir_fd) {
+  std::unique_ptr<DIR, CloseDir> dir(fdopendir(dir_fd));
   if (!dir) {
-    close(fd);
+    close(dir_fd);
     return false;
   }
+  const ListingContext listing{dir_fd, DirectoryPlace(dir_fd), ListingUserOf(dir_fd)};
   for (;;) {
     errno = 0;  // readdir tells its end from a failure only this way
     const dirent* de = readdir(dir.get());
     if (de == nullptr) return errno == 0;
     const std::string_view name = de->d_name;
     if (name == "." || name == "..") continue;
-    std::optional<std::string> shown = ShowableName(name);
-    if (!shown) continue;
-    Listed& item = listed.emplace_back();
-    item.Entry.Name = std::move(*shown);
-    item.Key = FoldedKey(name);
-    FillAttrsAndSize(fd, de->d_name, item);
+    const std::size_t at = names_.size();
+    if (!AppendShowableName(name, names_)) continue;
+    Listed& listed = listed_.emplace_back();
+    listed.NameAt = static_cast<std::uint32_t>(at);
+    listed.NameSize = static_cast<std::uint16_t>(names_.size() - at);
+    listed.Key = FoldedKey(NameOf(listed));
+    Describe(listing, de->d_name, listed);
   }
 }
-
-// Directories first, then the rest; each by folded host name, ties in byte
-// order. The tie is broken on the code page 437 names: two host names that
-// fold alike differ first in an ASCII letter, so both forms order them alike.
-bool ShownBefore(const Listed& a, const Listed& b) {
-  if (a.Directory != b.Directory) return a.Directory;
-  if (const int order = a.Key.compare(b.Key); order != 0) return order < 0;
-  return a.Entry.Name < b.Entry.Name;
-}
-
-Listed DotEntry(std::string name) {
-  Listed dot;
-  dot.Entry.Attr = kAttrDirectory;
-  dot.Entry.Name = std::move(name);
-  dot.Directory = true;
-  return dot;
-}
-
-}  // namespace
 
 int DirScan::First(const std::string& host_dir, bool below_root, std::string_view pattern,
                    std::uint8_t mask, ScanEntry& entry) {
-  listed_.clear();
-  next_ = 0;
+  Release();
+  const int fd = open(host_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return kPathNotFound;
   if (below_root) {
-    listed_.push_back(DotEntry("."));
-    listed_.push_back(DotEntry(".."));
+    AddDotEntry(".");
+    AddDotEntry("..");
   }
   const std::size_t dots = listed_.size();
-  if (!ReadEntries(host_dir, listed_)) {
-    listed_.clear();
+  if (!ReadEntries(fd)) {
+    Release();
     return kPathNotFound;
   }
-  std::sort(listed_.begin() + dots, listed_.end(), ShownBefore);
+  // Directories first, then the rest; each in name order.
+  const auto first = listed_.begin() + static_cast<std::ptrdiff_t>(dots);
+  const auto files =
+      std::partition(first, listed_.end(), [](const Listed& l) { return l.Directory; });
+  const auto in_name_order = [this](const Listed& a, const Listed& b) {
+    if (a.Key != b.Key) return a.Key < b.Key;
+    return CompareNames(NameOf(a), NameOf(b)) < 0;
+  };
+  std::sort(first, files, in_name_order);
+  std::sort(files, listed_.end(), in_name_order);
   pattern_ = pattern;
+  every_name_ = pattern == "*.*" || pattern == "*";
   mask_ = mask;
   return Next(entry);
 }
 
 int DirScan::Next(ScanEntry& entry) {
   while (next_ < listed_.size()) {
-    ScanEntry& candidate = listed_[next_++].Entry;
-    if (!Matches(candidate)) continue;
-    entry = std::move(candidate);
+    const Listed& listed = listed_[next_++];
+    if (!Matches(listed)) continue;
+    entry.Attr = listed.Attr;
+    entry.Size = listed.Size;
+    entry.Name.assign(NameOf(listed));
+    entry.ListingEntries = listed_.size();
+    entry.ListingNameBytes = names_.size();
     return kScanOk;
   }
-  listed_ = {};  // the listing is used up: give its memory back
-  next_ = 0;
+  Release();
   return kScanNoMoreFiles;
+}
+
+// Swapped with empty ones: clear() and "= {}" would keep the capacity. The
+// allocator keeps what a large listing freed for itself unless told to give it
+// back, and a directory of 100,000 names would keep megabytes so.
+void DirScan::Release() {
+  constexpr std::size_t kLargeListing = 1 << 20;
+  const std::size_t bytes = listed_.capacity() * sizeof(Listed) + names_.capacity();
+  std::vector<Listed>().swap(listed_);
+  std::string().swap(names_);
+  next_ = 0;
+  if (bytes >= kLargeListing) malloc_trim(0);
 }
 
 // An entry matches when each of its hidden, system, volume and directory bits
 // is also in mask; read-only and archive never count.
-bool DirScan::Matches(const ScanEntry& entry) const {
+bool DirScan::Matches(const Listed& listed) const {
   constexpr std::uint8_t kSearched = kAttrHidden | kAttrSystem | kAttrVolume | kAttrDirectory;
-  if ((entry.Attr & kSearched & ~mask_) != 0) return false;
-  if (pattern_ == "*.*" || pattern_ == "*") return true;
-  return fnmatch(pattern_.c_str(), entry.Name.c_str(), FNM_CASEFOLD) == 0;
+  if ((listed.Attr & kSearched & ~mask_) != 0) return false;
+  if (every_name_) return true;
+  return fnmatch(pattern_.c_str(), std::string(NameOf(listed)).c_str(), FNM_CASEFOLD) == 0;
 }
 
 }  // namespace filedesk

@@ -17,21 +17,33 @@ class DirScan {
   // "..". Status kScanOk, kScanNoMoreFiles, or 3 when the directory cannot be read.
   int First(const std::string& host_dir, bool below_root, std::string_view pattern,
             std::uint8_t mask, ScanEntry& entry);
-  // The next match of the listing First made.
+  // The next match of the listing First made. Once the listing is used up, all
+  // its memory is given back.
   int Next(ScanEntry& entry);
 
+  // One listed entry. Its name, in code page 437, is in the listing's one
+  // block of names.
   struct Listed {
-    ScanEntry Entry;
-    std::string Key;  // the host name with ASCII letters folded to lower case
+    std::uint64_t Key = 0;  // the name's first 8 folded bytes, for a quick order
+    std::int64_t Size = 0;
+    std::uint32_t NameAt = 0;
+    std::uint16_t NameSize = 0;
+    std::uint8_t Attr = 0;
     bool Directory = false;
   };
 
  private:
-  bool Matches(const ScanEntry& entry) const;
+  bool ReadEntries(int dir_fd);
+  void AddDotEntry(std::string_view name);
+  std::string_view NameOf(const Listed& listed) const;
+  bool Matches(const Listed& listed) const;
+  void Release();
 
   std::vector<Listed> listed_;
+  std::string names_;
   std::size_t next_ = 0;
   std::string pattern_;
+  bool every_name_ = true;  // pattern_ is "*.*" or "*"
   std::uint8_t mask_ = 0;
 };
 

@@ -4,6 +4,7 @@
 // Texts are code page 437 bytes; drive paths use backslashes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -32,6 +33,11 @@ struct ScanEntry {
   std::uint8_t Attr = 0;
   std::int64_t Size = 0;
   std::string Name;  // code page 437, no path
+  // The size of the listing the entry comes from: ScanFirst and ScanNext
+  // deliver at most this many entries, with at most this many bytes of names,
+  // in all; a caller that keeps them makes room once. 0 when not known.
+  std::size_t ListingEntries = 0;
+  std::size_t ListingNameBytes = 0;
 };
 
 // Status of ScanFirst and ScanNext: 0 means the entry holds a match.

@@ -4,13 +4,29 @@
 
 namespace filedesk {
 
+namespace {
+
+bool Showable(std::string_view name) {
+  if (!name.empty() && name.back() == ' ') return false;
+  for (char c : name)
+    if (static_cast<unsigned char>(c) < 32 || c == '\\') return false;
+  return true;
+}
+
+}  // namespace
+
 std::optional<std::string> ShowableName(std::string_view host_name) {
-  std::optional<std::string> name = Utf8ToCp437(host_name);
-  if (!name) return std::nullopt;
-  if (!name->empty() && name->back() == ' ') return std::nullopt;
-  for (char c : *name)
-    if (static_cast<unsigned char>(c) < 32 || c == '\\') return std::nullopt;
+  std::string name;
+  if (!AppendShowableName(host_name, name)) return std::nullopt;
   return name;
+}
+
+bool AppendShowableName(std::string_view host_name, std::string& names) {
+  const std::size_t start = names.size();
+  if (!AppendUtf8AsCp437(host_name, names)) return false;
+  if (Showable(std::string_view(names).substr(start))) return true;
+  names.resize(start);
+  return false;
 }
 
 }  // namespace filedesk

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <limits>
 #include <optional>
 #include <utility>
 #include <variant>
@@ -90,14 +91,21 @@ TimeOfDay LinuxHost::ClockNow() {
                    static_cast<std::uint16_t>(now.tv_nsec / 10'000'000)};
 }
 
+std::int64_t FileSystemBytes(std::uint64_t blocks, std::uint64_t block_size) {
+  constexpr auto kLargest = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+  std::uint64_t bytes = 0;
+  if (__builtin_mul_overflow(blocks, block_size, &bytes) || bytes > kLargest) bytes = kLargest;
+  return static_cast<std::int64_t>(bytes);
+}
+
 std::int64_t LinuxHost::DriveSize(int drive) {
   const auto st = state_->DriveStats(drive);
-  return st ? static_cast<std::int64_t>(st->f_blocks * st->f_frsize) : -1;
+  return st ? FileSystemBytes(st->f_blocks, st->f_frsize) : -1;
 }
 
 std::int64_t LinuxHost::DriveFree(int drive) {
   const auto st = state_->DriveStats(drive);
-  return st ? static_cast<std::int64_t>(st->f_bavail * st->f_frsize) : -1;
+  return st ? FileSystemBytes(st->f_bavail, st->f_frsize) : -1;
 }
 
 int LinuxHost::ScanFirst(std::string_view pattern, std::uint8_t mask, ScanEntry& entry) {

@@ -3,6 +3,7 @@
 // files with atomic replacement, and the command interpreter as a child process.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -21,6 +22,10 @@ struct HostOptions {
   // to end.
   std::function<bool()> TerminateRequested;
 };
+
+// The bytes of blocks blocks of block_size bytes each (statvfs's f_blocks or
+// f_bavail, and f_frsize), at most the largest 64-bit value.
+std::int64_t FileSystemBytes(std::uint64_t blocks, std::uint64_t block_size);
 
 class LinuxHost : public Host {
  public:

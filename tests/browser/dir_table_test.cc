@@ -28,18 +28,18 @@ using testing::RowBytes;
 using testing::TempTree;
 
 // One entry as "name|attr|mark|size", attr in hex; the name with its blanks.
-std::string Slot(const DirTable& t, int e) {
-  const DirEntry& entry = t.At(e);
+std::string Slot(const Browser& b, int e) {
+  const DirEntry& entry = b.Table.At(e);
   char attr[8];
   std::snprintf(attr, sizeof attr, "%02x", entry.Attr);
-  return entry.Name + "|" + attr + "|" + std::to_string(int{entry.Marked}) + "|" +
+  return ListedName(b, e) + "|" + attr + "|" + std::to_string(int{entry.Marked}) + "|" +
          std::to_string(entry.Size);
 }
 
 // Entries 1 to EntryEnd - 1: the whole table.
-std::vector<std::string> Listing(const DirTable& t) {
+std::vector<std::string> Listing(const Browser& b) {
   std::vector<std::string> slots;
-  for (int e = 1; e < t.EntryEnd(); ++e) slots.push_back(Slot(t, e));
+  for (int e = 1; e < b.Table.EntryEnd(); ++e) slots.push_back(Slot(b, e));
   return slots;
 }
 
@@ -61,16 +61,16 @@ TEST_F(DirTableTest, RootListingInDeliveredOrderWithPaddedNames) {
   ASSERT_EQ(mkfifo(tree.Path("c/pipe").c_str(), 0644), 0);  // a system entry: not asked for
   Scan(StartFresh().b);
   const DirTable& t = rig->b.Table;
-  EXPECT_EQ(Listing(t), (std::vector<std::string>{
-                            "C:\\          |10|0|0",
-                            ".hdir        |12|0|0",
-                            "SUB          |10|0|0",
-                            ".hid         |22|0|3",
-                            "a            |20|0|1",
-                            "a-long-name-of-25-chars! |20|0|4",
-                            "abcdefgh.txt |20|0|2",
-                            "big.bin      |20|0|5368709120",
-                        }));
+  EXPECT_EQ(Listing(rig->b), (std::vector<std::string>{
+                                 "C:\\          |10|0|0",
+                                 ".hdir        |12|0|0",
+                                 "SUB          |10|0|0",
+                                 ".hid         |22|0|3",
+                                 "a            |20|0|1",
+                                 "a-long-name-of-25-chars! |20|0|4",
+                                 "abcdefgh.txt |20|0|2",
+                                 "big.bin      |20|0|5368709120",
+                             }));
   EXPECT_EQ(t.EntryEnd(), 9);
 }
 
@@ -79,29 +79,29 @@ TEST_F(DirTableTest, DotEntriesComeFirstBelowTheRoot) {
   tree.MakeFile("c/GAMES/DOOM.EXE", "doom");
   tree.MakeDir("c/EMPTY");
   Scan(StartFresh("GAMES").b);
-  EXPECT_EQ(Listing(rig->b.Table), (std::vector<std::string>{
-                                       "C:\\          |10|0|0",
-                                       ".            |10|0|0",
-                                       "..           |10|0|0",
-                                       "NEW          |10|0|0",
-                                       "DOOM.EXE     |20|0|4",
-                                   }));
+  EXPECT_EQ(Listing(rig->b), (std::vector<std::string>{
+                                 "C:\\          |10|0|0",
+                                 ".            |10|0|0",
+                                 "..           |10|0|0",
+                                 "NEW          |10|0|0",
+                                 "DOOM.EXE     |20|0|4",
+                             }));
   EXPECT_EQ(rig->b.CurDir, "GAMES");
 
   rig->host.ChangeDir("\\EMPTY");
   Scan(rig->b);
   // Nothing of the longer listing before stays behind.
   EXPECT_EQ(rig->b.Table.EntryEnd(), 4);
-  EXPECT_EQ(Listing(rig->b.Table), (std::vector<std::string>{
-                                       "C:\\          |10|0|0",
-                                       ".            |10|0|0",
-                                       "..           |10|0|0",
-                                   }));
+  EXPECT_EQ(Listing(rig->b), (std::vector<std::string>{
+                                 "C:\\          |10|0|0",
+                                 ".            |10|0|0",
+                                 "..           |10|0|0",
+                             }));
 }
 
 TEST_F(DirTableTest, EmptyRootHoldsTheRootEntryAlone) {
   Scan(StartFresh().b);
-  EXPECT_EQ(Listing(rig->b.Table), (std::vector<std::string>{"C:\\          |10|0|0"}));
+  EXPECT_EQ(Listing(rig->b), (std::vector<std::string>{"C:\\          |10|0|0"}));
   EXPECT_EQ(rig->b.Table.EntryEnd(), 2);
 }
 
@@ -112,7 +112,7 @@ TEST(DirTableDrives, RootEntryNamesTheCurrentDrive) {
   BrowserRig rig(OptionsWithDrives({{'C', tree.Path("c")}, {'D', tree.Path("d")}}, tree.Path("d")));
   Scan(rig.b);
   EXPECT_EQ(rig.b.Drive, 'D');
-  EXPECT_EQ(Slot(rig.b.Table, 1), "D:\\          |10|0|0");
+  EXPECT_EQ(Slot(rig.b, 1), "D:\\          |10|0|0");
 }
 
 // Root sees every file as writable; an ordinary user does not.
@@ -125,7 +125,7 @@ TEST(DirTableUnprivileged, ReadOnlyFilesCarryTheReadOnlyBit) {
   const testing::ChildReport report = testing::RunUnprivileged([&] {
     BrowserRig rig(OptionsWithDrives({{'C', tree.Path("c")}}, tree.Path("c")));
     Scan(rig.b);
-    return Slot(rig.b.Table, 2) + "\n" + Slot(rig.b.Table, 3);
+    return Slot(rig.b, 2) + "\n" + Slot(rig.b, 3);
   });
   ASSERT_TRUE(report.Ok()) << report.output;
   EXPECT_EQ(report.output, "locked       |21|0|1\nopen         |20|0|1");
@@ -164,7 +164,7 @@ TEST_F(DirTableTest, MarksFollowTheFlagListAcrossDirectories) {
   Browser& b = StartFresh("GAMES").b;
   Scan(b);
   // Entries: root, ".", "..", DOOM.EXE, QUAKE.EXE, zork.bat.
-  ASSERT_EQ(b.Table.At(4).Name, "DOOM.EXE     ");
+  ASSERT_EQ(ListedName(b, 4), "DOOM.EXE     ");
   b.Row = 3;
   ToggleFlag(b);
   ASSERT_EQ(b.session.Flags.Paths()[0], "C:\\GAMES\\DOOM.EXE     ");
@@ -174,7 +174,7 @@ TEST_F(DirTableTest, MarksFollowTheFlagListAcrossDirectories) {
 
   b.host.ChangeDir("\\");
   Scan(b);
-  ASSERT_EQ(b.Table.At(3).Name, "DOOM.EXE     ");
+  ASSERT_EQ(ListedName(b, 3), "DOOM.EXE     ");
   EXPECT_FALSE(b.Table.At(3).Marked) << "a file of the same name at the root";
 
   b.host.ChangeDir("GAMES");
@@ -189,6 +189,55 @@ TEST_F(DirTableTest, MarksFollowTheFlagListAcrossDirectories) {
   for (int e = 1; e < b.Table.EntryEnd(); ++e) EXPECT_FALSE(b.Table.At(e).Marked) << e;
 }
 
+// An entry is marked exactly when its FlagPath is a flagged path, byte for
+// byte, wherever the flags were made: checked for every entry against the list
+// itself, with the flags of other directories, other drives, another case, a
+// long name's one blank and wrong pad blanks among them.
+TEST_F(DirTableTest, MarkedExactlyWhenTheFlagPathIsFlagged) {
+  tree.MakeFile("c/DOOM.EXE", "root copy");
+  tree.MakeFile("c/GAMES/DOOM.EXE", "doom");
+  tree.MakeFile("c/GAMES/X", "x");
+  tree.MakeFile("c/GAMES/a-long-name-of-25-chars!", "long");
+  tree.MakeFile("c/GAMES/DOOM.EX", "near");
+  tree.MakeDir("c/GAMES/.hdir");
+  tree.MakeFile("c/GAMES/NEW/X", "deeper");
+  Browser& b = StartFresh().b;
+  for (const char* path : {
+           "C:\\GAMES\\DOOM.EXE     ",
+           "C:\\GAMES\\a-long-name-of-25-chars! ",
+           "C:\\GAMES\\a-long-name-of-25-chars!",  // without its blank
+           "C:\\GAMES\\.hdir        ",             // hidden: flagged like a file
+           "C:\\GAMES\\NEW\\X            ",        // X of the directory below
+           "C:\\GAMES\\X           ",              // one pad blank short
+           "C:\\GAMES\\X             ",            // one pad blank too many
+           "C:\\games\\DOOM.EX      ",             // the directory in another case
+           "D:\\GAMES\\DOOM.EX      ",             // another drive
+           "C:\\DOOM.EXE     ",
+       })
+    b.session.Flags.Add(path, 1);
+  struct Case {
+    const char* dir;  // changed into from the root
+    std::vector<std::string> marked;
+  };
+  const Case cases[] = {
+      {"\\", {"DOOM.EXE"}},
+      {"\\GAMES", {".hdir", "a-long-name-of-25-chars!", "DOOM.EXE"}},
+      {"\\GAMES\\NEW", {"X"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dir);
+    b.host.ChangeDir(c.dir);
+    Scan(b);
+    std::vector<std::string> marked;
+    for (int e = 1; e < b.Table.EntryEnd(); ++e) {
+      const bool flagged = b.session.Flags.Contains(FlagPath(b, ListedName(b, e)));
+      EXPECT_EQ(b.Table.At(e).Marked, flagged) << ListedName(b, e);
+      if (b.Table.At(e).Marked) marked.emplace_back(b.Table.Name(e));
+    }
+    EXPECT_EQ(marked, c.marked);
+  }
+}
+
 // The table has no fixed size (not the 1000 slots of the original): every entry
 // is listed, counted and reachable with the cursor keys.
 TEST_F(DirTableTest, LargeDirectoryIsListedWholeAndEveryEntryReachable) {
@@ -200,7 +249,7 @@ TEST_F(DirTableTest, LargeDirectoryIsListedWholeAndEveryEntryReachable) {
   const DirTable& t = r.b.Table;
   EXPECT_EQ(t.EntryEnd(), kFiles + 4);
   for (int e = 4; e < t.EntryEnd(); ++e)
-    ASSERT_EQ(t.At(e).Name, EntryFileName(e) + "        ") << e;
+    ASSERT_EQ(ListedName(r.b, e), EntryFileName(e) + "        ") << e;
   EXPECT_EQ(RowBytes(r.Screen(), 24, 24, 38), "FiLES : 1500   ");
   // The cursor has walked to the last entry, and the last Down did nothing.
   EXPECT_EQ(r.b.CursorEntry(), kFiles + 3);

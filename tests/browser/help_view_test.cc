@@ -264,8 +264,9 @@ TEST_F(ViewTest, ShellGetsTheNameAsOneWord) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.argument);
     tree.MakeFile("record", "");
-    r.b.Table.At(2).Name = Listed(c.listed);
-    r.b.Table.At(2).Attr = 0x20;
+    r.b.Table.Reset(2, 32);
+    r.b.Table.Append(RootEntryName('C'), 0x10, 0, false);
+    r.b.Table.Append(c.listed, 0x20, 0, false);
     r.CursorOnEntry(2);
     r.host.commands.clear();
     ViewEntry(r.b);

@@ -2,7 +2,10 @@
 // and the footer with disk size, free space, file count and flag counters, byte
 // for byte with their colours.
 #include <cstdio>
+#include <limits>
+#include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -113,37 +116,54 @@ TEST_F(ScreenFrameTest, PathFieldFitsRowThree) {
 }
 
 struct FigureCase {
+  const char* name;
   std::int64_t bytes;
-  const char* figure;
-  char unit;
+  const char* shown;  // columns 12 to 21 of the footer row: figure, blank, unit
 };
 
-TEST(DriveFigure, KilobytesWhileTheyFitEightDigitsElseMegabytes) {
-  const FigureCase cases[] = {
-      {1023, "0", 'K'},
-      {1024, "1", 'K'},
-      {1'457'664, "1423", 'K'},
-      {99'999'999LL * 1024 + 1023, "99999999", 'K'},
-      {100'000'000LL * 1024, "97656", 'M'},
-      {2'000'000'000'000LL, "1907348", 'M'},
-      {-1, "0", 'K'},  // a drive that cannot be read
-  };
-  for (const FigureCase& c : cases) {
-    char unit = '?';
-    EXPECT_EQ(DriveFigure(c.bytes, unit), c.figure) << c.bytes;
-    EXPECT_EQ(unit, c.unit) << c.bytes;
-  }
+void PrintTo(const FigureCase& c, std::ostream* os) { *os << c.name << " (" << c.bytes << ")"; }
+
+class FooterFigureTest : public ::testing::TestWithParam<FigureCase>, protected BrowserTree {};
+
+// Kilobytes while they fit the 8 digits, else megabytes, gigabytes, terabytes
+// (each bytes div a power of 1024): the figure shown is always true, up to the
+// largest 64-bit size. Disk size and free space are shown alike.
+TEST_P(FooterFigureTest, FigureFitsEightDigitsAndIsTrue) {
+  const FigureCase& c = GetParam();
+  BrowserRig& r = StartFresh();
+  r.host.drive_size = c.bytes;
+  r.host.drive_free = c.bytes;
+  RescanPass(r.b);
+  const std::string shown = Padded(c.shown).substr(0, 10);
+  EXPECT_EQ(RowBytes(r.Screen(), 24, 1, 21), "DiSKSiZE : " + shown);
+  EXPECT_EQ(RowBytes(r.Screen(), 25, 1, 21), "FREE     : " + shown);
+  const std::size_t digits = std::string_view(c.shown).find(' ');
+  const std::string runs = "1-11:03 12-" + std::to_string(11 + digits) + ":0B " +
+                           std::to_string(12 + digits) + "-" + std::to_string(13 + digits) + ":03 ";
+  EXPECT_EQ(AttrRuns(r.Screen(), 25).substr(0, runs.size()), runs);
 }
 
-TEST_F(ScreenFrameTest, FooterShowsMegabytesForLargeDrives) {
-  BrowserRig& r = StartFresh();
-  r.host.drive_size = 2'000'000'000'000LL;
-  r.host.drive_free = 99'999'999LL * 1024;
-  RescanPass(r.b);
-  EXPECT_EQ(RowBytes(r.Screen(), 24, 1, 21), "DiSKSiZE : 1907348 M ");
-  EXPECT_EQ(RowBytes(r.Screen(), 25, 1, 21), "FREE     : 99999999 K");
-  EXPECT_EQ(AttrRuns(r.Screen(), 25).substr(0, 26), "1-11:03 12-19:0B 20-21:03 ");
-}
+constexpr std::int64_t kKiB = 1024;
+constexpr std::int64_t kMiB = kKiB << 10;
+constexpr std::int64_t kGiB = kMiB << 10;
+
+INSTANTIATE_TEST_SUITE_P(
+    Figures, FooterFigureTest,
+    ::testing::Values(FigureCase{"LessThanAKilobyte", 1023, "0 K"},
+                      FigureCase{"OneKilobyte", 1024, "1 K"},
+                      FigureCase{"Floppy", 1'457'664, "1423 K"},
+                      FigureCase{"LargestInKilobytes", 99'999'999 * kKiB + 1023, "99999999 K"},
+                      FigureCase{"SmallestInMegabytes", 100'000'000 * kKiB, "97656 M"},
+                      FigureCase{"TwoTerabytes", 2'000'000'000'000, "1907348 M"},
+                      FigureCase{"Power43", std::int64_t{1} << 43, "8388608 M"},
+                      FigureCase{"LargestInMegabytes", 99'999'999 * kMiB + kMiB - 1, "99999999 M"},
+                      FigureCase{"SmallestInGigabytes", 100'000'000 * kMiB, "97656 G"},
+                      FigureCase{"Power51", std::int64_t{1} << 51, "2097152 G"},
+                      FigureCase{"SmallestInTerabytes", 100'000'000 * kGiB, "97656 T"},
+                      FigureCase{"LargestValue", std::numeric_limits<std::int64_t>::max(),
+                                 "8388607 T"},
+                      FigureCase{"UnreadableDrive", -1, "0 K"}),
+    [](const ::testing::TestParamInfo<FigureCase>& p) { return std::string(p.param.name); });
 
 struct CountCase {
   const char* name;

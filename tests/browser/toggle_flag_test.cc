@@ -148,10 +148,11 @@ TEST_F(ToggleFlagTest, DirectoriesWithFurtherAttributeBitsAreFlaggedLikeFiles) {
     EXPECT_TRUE(r.b.Table.At(r.Entry(name)).Marked) << name;
 }
 
-// Flagging adds the size the table holds then, unflagging subtracts the size the
-// table holds then; the total is never recomputed from the list.
-TEST_F(ToggleFlagTest, ByteTotalIsARunningTotal) {
-  const std::string x = tree.MakeFile("c/X", std::string(100, 'x'));
+// Each flag keeps the size its file had when it was flagged, and unflagging
+// subtracts that size: the total is always the sum over the flagged paths, even
+// when a file has grown or shrunk since and a rescan has read its new size.
+TEST_F(ToggleFlagTest, UnflaggingSubtractsTheSizeTheFileWasFlaggedWith) {
+  tree.MakeFile("c/X", std::string(100, 'x'));
   tree.MakeFile("c/Y", std::string(50, 'y'));
   tree.MakeFile("c/Z", std::string(7, 'z'));
   BrowserRig& r = Start();
@@ -164,14 +165,47 @@ TEST_F(ToggleFlagTest, ByteTotalIsARunningTotal) {
   EXPECT_EQ(flags().Count(), 2);
 
   tree.MakeFile("c/X", std::string(3000, 'x'));
+  tree.MakeFile("c/Y", std::string(2, 'y'));
   r.Rescan();
   ASSERT_TRUE(r.b.Table.At(r.Entry("X")).Marked);
+  ASSERT_EQ(r.b.Table.At(r.Entry("X")).Size, 3000);
+  EXPECT_EQ(flags().Bytes(), 150) << "a rescan leaves the flagged sizes alone";
   Space("X");
   EXPECT_EQ(flags().Count(), 1);
   EXPECT_EQ(flags().Paths()[0], "C:\\" + Listed("Y"));
-  EXPECT_EQ(flags().Bytes(), 150 - 3000);
-  // Kilobytes truncate toward zero: -2850 div 1024 is -2.
-  EXPECT_EQ(KbCounter(r.Screen()), Field("KB    FLAGGED : -2 K"));
+  EXPECT_EQ(flags().Bytes(), 50);
+  Space("Y");
+  EXPECT_EQ(flags().Bytes(), 0);
+  EXPECT_EQ(KbCounter(r.Screen()), Field("KB    FLAGGED : 0 K"));
+  // Flagged again, a file counts with the size it has now.
+  Space("X");
+  EXPECT_EQ(flags().Bytes(), 3000);
+}
+
+// A whole upload run: a 100-byte file is flagged, grows to 5,000,000 bytes
+// while the viewer runs, the directory is read again and the file unflagged.
+// Nothing is flagged, so the footer and the exchange file say 0.
+TEST(FlagResults, UploadTotalOfAFileThatGrewWhileFlaggedIsZeroOnceUnflagged) {
+  TempTree tree;
+  const std::string file = tree.MakeFile("c/UP.BIN", std::string(100, 'u'));
+  const std::string exchange = tree.MakeFile("exchange.txt", "view\r\n");
+  BrowserRig r(OptionsWithDrives({{'C', tree.Path("c")}}, tree.Path("c")));
+  r.host.ScriptTimes({{0, 0, 0, 0}, {0, 0, 1, 0}, {0, 0, 1, 0}, {0, 0, 2, 0}});
+  r.host.viewer = [&](std::string_view) { tree.MakeSparseFile("c/UP.BIN", 5'000'000); };
+  r.keys.Keys("P ");   // flag UP.BIN (100 bytes)
+  r.keys.Keys("v");    // the viewer runs meanwhile: the file grows
+  r.keys.Keys("G\r");  // Enter on the root entry: the directory is read again
+  r.keys.Keys("P ");   // unflag UP.BIN (5,000,000 bytes now)
+  r.keys.Key(kKeyEsc);
+
+  const ProgramExit exit = RunProgram(r.p, {"U", exchange});
+  EXPECT_EQ(exit.Code, 0) << exit.Error;
+  ASSERT_TRUE(r.keys.ScriptDone());
+  ASSERT_EQ(r.host.commands.size(), 1u);
+  ASSERT_FALSE(r.term.at_key.empty());
+  EXPECT_EQ(KbCounter(r.term.at_key.back()), Field("KB    FLAGGED : 0 K"));
+  EXPECT_EQ(FilesCounter(r.term.at_key.back()), Field("FiLES FLAGGED : 0"));
+  EXPECT_EQ(Contents(exchange), "**\r\n0\r\n");
 }
 
 TEST_F(ToggleFlagTest, ByteTotalGoesPastTwoGigabytes) {

@@ -40,12 +40,10 @@ struct stat StatOf(const std::string& path) {
   return st;
 }
 
-// A flag list with no path left in it whose running total is bytes: one path
-// flagged and unflagged again with sizes that differ by bytes.
-FlagList EmptyListTotalling(std::int64_t bytes) {
+// A flag list whose total is bytes: one path, C:\X, flagged with that size.
+FlagList OnePathTotalling(std::int64_t bytes) {
   FlagList flags;
   flags.Add("C:\\X", bytes);
-  flags.Remove("C:\\X", 0);
   return flags;
 }
 
@@ -153,11 +151,11 @@ TEST(BrowserResults, TotalInDecimalInUploadModeOnly) {
     std::string expected;
   };
   const Case cases[] = {
-      {ModeUpload, 0, "**\r\n0\r\n"},
-      {ModeUpload, -5, "**\r\n-5\r\n"},
-      {ModeUpload, 5'000'000'000, "**\r\n5000000000\r\n"},
-      {ModeView, 5'000'000'000, "**\r\n"},
-      {ModeDownload, 1024, "**\r\n"},
+      {ModeUpload, 0, "C:\\X\r\n**\r\n0\r\n"},
+      {ModeUpload, -5, "C:\\X\r\n**\r\n-5\r\n"},
+      {ModeUpload, 5'000'000'000, "C:\\X\r\n**\r\n5000000000\r\n"},
+      {ModeView, 5'000'000'000, "C:\\X\r\n**\r\n"},
+      {ModeDownload, 1024, "C:\\X\r\n**\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bytes);
@@ -165,7 +163,7 @@ TEST(BrowserResults, TotalInDecimalInUploadModeOnly) {
     ProgramFixture f(OptionsWithDrives({{'C', tree.Root()}}));
     f.p.session.ExchangeFile = tree.MakeFile("ex.txt", "viewer\r\n");
     f.p.session.Mode = c.mode;
-    f.p.session.Flags = EmptyListTotalling(c.bytes);
+    f.p.session.Flags = OnePathTotalling(c.bytes);
     const auto exit =
         f.RunToExit([&] { WriteResultsAndQuit(f.p, BrowserResultLines(f.p.session)); });
     ASSERT_TRUE(exit.has_value());

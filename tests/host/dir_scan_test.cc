@@ -1,12 +1,23 @@
 // The directory search of the Linux host: order, attributes, names and sizes of
 // what it lists, on real temporary trees.
+#include <fcntl.h>
+#include <grp.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <functional>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
+#include "console/cp437.h"
 #include "host/linux_host.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_tree.h"
@@ -102,6 +113,54 @@ TEST_F(ListingTest, DotEntriesComeFirstBelowTheRootOnly) {
   host->ChangeDir("sub");
   EXPECT_EQ(Scan(*host, 0x00), (std::vector<std::string>{"file 20 0"}));
 }
+
+// Case-insensitive over the code page 437 letters, the accented ones included,
+// but not accent-insensitive: an accented letter folds to its own lower case
+// and sorts after every ASCII letter. Names that fold alike go in byte order.
+TEST_F(ListingTest, OrderFoldsTheCodePage437LetterPairs) {
+  for (const char* name : {"\x8Erger", "\x84pfel", "apple", "Zebra"})  // Ärger, äpfel
+    tree.MakeFile("c/" + Cp437NameToUtf8(name));
+  EXPECT_EQ(Names(Start(), kBrowserMask),
+            (std::vector<std::string>{"apple", "Zebra", "\x84pfel", "\x8Erger"}));
+}
+
+struct LetterPair {
+  const char* name;
+  char upper;
+  char lower;
+};
+
+void PrintTo(const LetterPair& p, std::ostream* os) { *os << p.name; }
+
+class LetterPairTest : public ListingTest, public ::testing::WithParamInterface<LetterPair> {};
+
+// Upper and lower case of each pair interleave by what follows them; the two
+// spellings of one name go by the byte value of the letter.
+TEST_P(LetterPairTest, UpperAndLowerCaseSortAsOneLetter) {
+  const char upper = GetParam().upper;
+  const char lower = GetParam().lower;
+  const std::string u(1, upper);
+  const std::string l(1, lower);
+  for (const std::string& name : {l + "1", u + "2", l + "3", u + "4", u + "5", l + "5"})
+    tree.MakeFile("c/" + Cp437NameToUtf8(name));
+  const bool upper_first = static_cast<unsigned char>(upper) < static_cast<unsigned char>(lower);
+  EXPECT_EQ(
+      Names(Start(), kBrowserMask),
+      (std::vector<std::string>{l + "1", u + "2", l + "3", u + "4", upper_first ? u + "5" : l + "5",
+                                upper_first ? l + "5" : u + "5"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pairs, LetterPairTest,
+    ::testing::Values(LetterPair{"Latin_A", 'A', 'a'}, LetterPair{"Latin_Z", 'Z', 'z'},
+                      LetterPair{"C_cedilla", '\x80', '\x87'},
+                      LetterPair{"A_diaeresis", '\x8E', '\x84'},
+                      LetterPair{"A_ring", '\x8F', '\x86'}, LetterPair{"E_acute", '\x90', '\x82'},
+                      LetterPair{"AE", '\x92', '\x91'}, LetterPair{"O_diaeresis", '\x99', '\x94'},
+                      LetterPair{"U_diaeresis", '\x9A', '\x81'},
+                      LetterPair{"N_tilde", '\xA5', '\xA4'}, LetterPair{"Sigma", '\xE4', '\xE5'},
+                      LetterPair{"Phi", '\xE8', '\xED'}),
+    [](const ::testing::TestParamInfo<LetterPair>& p) { return std::string(p.param.name); });
 
 // Every kind of entry with its attributes; the browser's mask 0x33 leaves the
 // system ones out.
@@ -255,34 +314,103 @@ TEST_F(ListingTest, HundredThousandEntriesAreListedWhole) {
   EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
 }
 
+// The id of the user the permission tests run as: not the overflow id
+// (65534), so that the entries it owns are decided from their stat alone.
+constexpr uid_t kListingUser = 4242;
+
+// The body in a child process running as kListingUser, without capabilities.
+testing::ChildReport RunAsListingUser(const std::function<std::string()>& body) {
+  return testing::RunInChild([&] {
+    if (setgroups(0, nullptr) != 0 || setresgid(kListingUser, kListingUser, kListingUser) != 0 ||
+        setresuid(kListingUser, kListingUser, kListingUser) != 0)
+      throw std::runtime_error("cannot become the listing user");
+    return body();
+  });
+}
+
 // As a user whom permissions stop: a file the user may not write is read-only;
-// a directory the user may not enter is a system entry the browser leaves out;
-// one the user may enter but not read cannot be searched.
+// a directory the user may not enter, or may enter but not read (which would
+// list as nothing at all), is a system entry the browser leaves out. The same
+// whether the user owns the entries (the stat decides) or root does (the
+// system is asked).
 TEST_F(ListingTest, PermissionsOfTheRunningUser) {
-  tree.MakeFile("c/mine", "rw");
-  tree.MakeFile("c/theirs", "ro");
-  tree.MakeDir("c/open");
-  tree.MakeDir("c/locked");
-  tree.MakeDir("c/blind");
-  tree.SetMode("c/mine", 0666);
-  tree.SetMode("c/theirs", 0444);
-  tree.SetMode("c/locked", 0);
-  tree.SetMode("c/blind", 0111);
-  const auto report = testing::RunUnprivileged([&] {
+  if (geteuid() != 0) GTEST_SKIP() << "giving the entries their owners needs root";
+  struct Made {
+    const char* name;
+    bool directory;
+    mode_t mode;
+    bool users_own;
+  };
+  const Made made[] = {
+      {"mine_rw", false, 0644, true},    {"mine_ro", false, 0444, true},
+      {"theirs_rw", false, 0666, false}, {"theirs_ro", false, 0644, false},
+      {"open", true, 0755, false},       {"my_open", true, 0700, true},
+      {"locked", true, 0, false},        {"my_locked", true, 0600, true},
+      {"blind", true, 0111, false},      {"my_blind", true, 0311, true},
+      {"group_only", true, 0070, false},
+  };
+  for (const Made& m : made) {
+    const std::string rel = std::string("c/") + m.name;
+    if (m.directory)
+      tree.MakeDir(rel);
+    else
+      tree.MakeFile(rel, "12");
+    tree.SetMode(rel, m.mode);
+    const uid_t owner = m.users_own ? kListingUser : 0;
+    ASSERT_EQ(chown(tree.Path(rel).c_str(), owner, owner), 0);
+  }
+  const auto report = RunAsListingUser([&] {
     IoError error;
     LinuxHost h(OptionsWithDrives({{'C', tree.Path("c")}}), error);
     std::string out;
     for (const std::string& line : Scan(h, kAllButVolume)) out += line + ", ";
     for (const std::string& name : Names(h, kBrowserMask)) out += name + " ";
-    h.ChangeDir("blind");
-    ScanEntry entry;
-    return out + "| " + std::to_string(h.TakeIoError()) + " " +
-           std::to_string(h.ScanFirst("*.*", kBrowserMask, entry));
+    return out;
   });
   ASSERT_TRUE(report.Ok()) << report.output;
-  EXPECT_EQ(report.output,
-            "blind 10 0, locked 14 0, open 10 0, mine 20 2, theirs 21 2, "
-            "blind open mine theirs | 0 3");
+  EXPECT_EQ(
+      report.output,
+      "blind 14 0, group_only 14 0, locked 14 0, my_blind 14 0, my_locked 14 0, my_open 10 0, "
+      "open 10 0, mine_ro 21 2, mine_rw 20 2, theirs_ro 21 2, theirs_rw 20 2, "
+      "my_open open mine_ro mine_rw theirs_ro theirs_rw ");
+}
+
+// Sets the immutable attribute of a file for as long as it lives.
+class ImmutableFile {
+ public:
+  explicit ImmutableFile(const std::string& path) : fd_(open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+    int flags = 0;
+    set_ = fd_ >= 0 && ioctl(fd_, FS_IOC_GETFLAGS, &flags) == 0 &&
+           (flags |= FS_IMMUTABLE_FL, ioctl(fd_, FS_IOC_SETFLAGS, &flags) == 0);
+  }
+  ~ImmutableFile() {
+    int flags = 0;
+    if (set_ && ioctl(fd_, FS_IOC_GETFLAGS, &flags) == 0) {
+      flags &= ~FS_IMMUTABLE_FL;
+      ioctl(fd_, FS_IOC_SETFLAGS, &flags);
+    }
+    if (fd_ >= 0) close(fd_);
+  }
+  ImmutableFile(const ImmutableFile&) = delete;
+  ImmutableFile& operator=(const ImmutableFile&) = delete;
+  bool Set() const { return set_; }
+
+ private:
+  int fd_;
+  bool set_ = false;
+};
+
+// Nobody may write an immutable file, root included: it is read-only, though
+// root may write any other file whatever its permission bits.
+TEST_F(ListingTest, ImmutableFileIsReadOnlyEvenForRoot) {
+  tree.MakeFile("c/frozen", "ice");
+  tree.MakeFile("c/locked", "bolt");
+  tree.SetMode("c/locked", 0);
+  const ImmutableFile frozen(tree.Path("c/frozen"));
+  if (!frozen.Set()) GTEST_SKIP() << "no immutable attribute for this user or file system";
+  const bool root = geteuid() == 0;
+  EXPECT_EQ(Scan(Start(), kBrowserMask),
+            (std::vector<std::string>{"frozen 21 3", root ? "locked 20 4" : "locked 21 4"}));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <limits>
 #include <optional>
 
 #include <gtest/gtest.h>
@@ -280,6 +281,35 @@ TEST_F(DrivesTest, DriveSizesComeFromTheRootsFileSystem) {
     EXPECT_EQ(h.DriveFree(missing), -1);
   }
   EXPECT_EQ(io.Code, 0);
+}
+
+// statvfs's block counts times its fragment size, as 64-bit byte counts that
+// stop at the largest value: a file system of 8 EiB or more is never negative,
+// which would make it a drive that does not exist.
+TEST(FileSystemBytes, SaturatesAtTheLargest64BitValue) {
+  constexpr std::int64_t kLargest = std::numeric_limits<std::int64_t>::max();
+  constexpr std::uint64_t kAll = std::numeric_limits<std::uint64_t>::max();
+  struct Case {
+    std::uint64_t blocks;
+    std::uint64_t block_size;
+    std::int64_t bytes;
+  };
+  const Case cases[] = {
+      {0, 4096, 0},
+      {356, 4096, 1'458'176},
+      {std::uint64_t{1} << 31, 4096, std::int64_t{1} << 43},
+      {std::uint64_t{1} << 39, 4096, std::int64_t{1} << 51},
+      {(std::uint64_t{1} << 51) - 1, 4096, kLargest - 4095},
+      {std::uint64_t{1} << 51, 4096, kLargest},  // 2^63: one past the largest
+      {std::uint64_t{1} << 62, 2, kLargest},
+      {kAll / 4096, 4096, kLargest},
+      {kAll, kAll, kLargest},
+      {kAll, 0, 0},
+      {static_cast<std::uint64_t>(kLargest), 1, kLargest},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(FileSystemBytes(c.blocks, c.block_size), c.bytes)
+        << c.blocks << " x " << c.block_size;
 }
 
 class DriveMapTest : public ::testing::Test {

@@ -145,9 +145,7 @@ class BrowserRig {
   // The table entry listing name (without its pad blanks); 0 when it is not listed.
   int Entry(std::string_view name) const {
     for (int e = 1; e < b.Table.EntryEnd(); ++e) {
-      std::string_view listed = b.Table.At(e).Name;
-      while (!listed.empty() && listed.back() == ' ') listed.remove_suffix(1);
-      if (listed == name) return e;
+      if (b.Table.Name(e) == name) return e;
     }
     return 0;
   }
