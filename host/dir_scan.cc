@@ -32,10 +32,23 @@ std::string FoldedKey(std::string_view host_name) {
   return key;
 }
 
-// Attributes and size from what the host says of the name inside dir_fd.
-// Whatever cannot be looked at (a broken link, an entry gone meanwhile) is a
-// system entry, which the browser's mask leaves out.
-void FillAttrsAndSize(int dir_fd, const char* name, Listed& listed) {
+// Whether the directory name inside host_dir can be entered by the path the
+// program enters it by. Reached from the open listing it may well be, while its
+// whole path is longer than the host lets a path be, or runs through more
+// symbolic links than the host resolves in one path (a link to its own
+// directory, entered again and again): entering it would fail.
+bool Enterable(const std::string& host_dir, const char* name) {
+  std::string path = host_dir;
+  if (path.empty() || path.back() != '/') path += '/';
+  path += name;
+  return faccessat(AT_FDCWD, path.c_str(), X_OK, AT_EACCESS) == 0;
+}
+
+// Attributes and size from what the host says of the name inside dir_fd, the
+// open host_dir. Whatever cannot be looked at (a broken link, an entry gone
+// meanwhile) is a system entry, which the browser's mask leaves out.
+void FillAttrsAndSize(const std::string& host_dir, int dir_fd, const char* name,
+                      Listed& listed) {
   ScanEntry& entry = listed.Entry;
   struct stat st;
   if (fstatat(dir_fd, name, &st, 0) != 0) {
@@ -46,7 +59,7 @@ void FillAttrsAndSize(int dir_fd, const char* name, Listed& listed) {
   if (S_ISDIR(st.st_mode)) {
     listed.Directory = true;
     entry.Attr = kAttrDirectory | hidden;
-    if (faccessat(dir_fd, name, X_OK, AT_EACCESS) != 0) entry.Attr |= kAttrSystem;
+    if (!Enterable(host_dir, name)) entry.Attr |= kAttrSystem;
   } else if (S_ISREG(st.st_mode)) {
     entry.Attr = kAttrArchive | hidden;
     if (faccessat(dir_fd, name, W_OK, AT_EACCESS) != 0) entry.Attr |= kAttrReadOnly;
@@ -76,7 +89,7 @@ bool ReadEntries(const std::string& host_dir, std::vector<Listed>& listed) {
     Listed& item = listed.emplace_back();
     item.Entry.Name = std::move(*shown);
     item.Key = FoldedKey(name);
-    FillAttrsAndSize(fd, de->d_name, item);
+    FillAttrsAndSize(host_dir, fd, de->d_name, item);
   }
 }
 
