@@ -47,8 +47,7 @@ bool Enterable(const std::string& host_dir, const char* name) {
 // Attributes and size from what the host says of the name inside dir_fd, the
 // open host_dir. Whatever cannot be looked at (a broken link, an entry gone
 // meanwhile) is a system entry, which the browser's mask leaves out.
-void FillAttrsAndSize(const std::string& host_dir, int dir_fd, const char* name,
-                      Listed& listed) {
+void FillAttrsAndSize(const std::string& host_dir, int dir_fd, const char* name, Listed& listed) {
   ScanEntry& entry = listed.Entry;
   struct stat st;
   if (fstatat(dir_fd, name, &st, 0) != 0) {

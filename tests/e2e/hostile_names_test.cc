@@ -4,7 +4,8 @@
 // tree shows exactly its listable names, each in its cell as its glyphs; the
 // bytes sent to the terminal hold only the terminal's own sequences and glyphs
 // of the table, and no trace of a name that is not listed; the program idles
-// without spinning; and the 40 files flagged reach the exchange file exactly.
+// without spinning; and the 40 files flagged reach the viewer and the exchange
+// file exactly.
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -82,6 +83,12 @@ bool AllShown(const PtySession& s, const HostileGroup& group, bool utf8) {
   for (const HostileName& n : group.names)
     if (n.shown && EntryShowing(s, *n.shown, utf8) == 0) return false;
   return true;
+}
+
+std::size_t Count(const std::string& text, std::string_view what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
 }
 
 std::string MoveKeys(int from, int to) {
@@ -181,12 +188,14 @@ std::optional<long> CpuTicks(pid_t pid) {
 
 class HostileNamesEndToEnd : public ::testing::TestWithParam<const char*> {};
 
-TEST_P(HostileNamesEndToEnd, ShownAsGlyphsOrNotAtAllAndFlaggedIntoTheExchangeFile) {
+TEST_P(HostileNamesEndToEnd, ShownAsGlyphsOrNotAtAllViewedAndFlaggedExactly) {
   const std::string lang = GetParam();
   const bool utf8 = lang != "C";
   TempTree tree;
   const std::vector<HostileGroup> groups = MakeHostileTree(tree, "c");
-  const std::string exchange = tree.MakeFile("exchange", "view\r\n");
+  // The viewer writes down the argument it gets.
+  const std::string record = tree.Path("record");
+  const std::string exchange = tree.MakeFile("exchange", "printf '%s\\n' >>'" + record + "'\r\n");
   PtyOptions options = FiledeskOptions(tree.Path("c"), {"U", exchange});
   options.lang = lang;
   PtySession s(options);
@@ -194,6 +203,7 @@ TEST_P(HostileNamesEndToEnd, ShownAsGlyphsOrNotAtAllAndFlaggedIntoTheExchangeFil
       << s.ScreenText();
 
   std::string expected;
+  std::string recorded;
   std::int64_t total = 0;
   for (const HostileGroup& group : groups) {
     SCOPED_TRACE("directory C:\\" + Escaped(group.shown_dir));
@@ -202,8 +212,9 @@ TEST_P(HostileNamesEndToEnd, ShownAsGlyphsOrNotAtAllAndFlaggedIntoTheExchangeFil
       ASSERT_NE(e, 0) << s.ScreenText();
       ASSERT_TRUE(MoveTo(s, 1, e));
       s.Send("\r");
-      ASSERT_TRUE(s.WaitFor([&](const PtySession& t) { return ListingUp(t, group.shown_dir, utf8); }))
-          << s.ScreenText();
+      ASSERT_TRUE(s.WaitFor([&](const PtySession& t) {
+        return ListingUp(t, group.shown_dir, utf8);
+      })) << s.ScreenText();
     }
     // Every listed name in exactly one cell, in its colour; no other cell filled.
     s.WaitFor([&](const PtySession& t) { return AllShown(t, group, utf8); });
@@ -232,7 +243,21 @@ TEST_P(HostileNamesEndToEnd, ShownAsGlyphsOrNotAtAllAndFlaggedIntoTheExchangeFil
       s.Send(" ");
       ASSERT_TRUE(s.WaitFor([e](const PtySession& t) {
         return t.At(CellOf(e).col, CellOf(e).row).blink;
-      })) << "flag on " << Escaped(*n->shown) << "\n" << s.ScreenText();
+      })) << "flag on "
+          << Escaped(*n->shown) << "\n"
+          << s.ScreenText();
+      // The viewer on it gets the host's name as one word, a leading dash
+      // behind "./"; the screen comes back with the cursor and the flag.
+      const std::size_t handed_back = Count(s.Output(), "\033[?1049h");
+      recorded += (n->host.starts_with("-") ? "./" : "") + n->host + "\n";
+      s.Send("V");
+      ASSERT_TRUE(s.WaitFor([&](const PtySession& t) {
+        return Contents(record) == recorded && Count(t.Output(), "\033[?1049h") > handed_back &&
+               CursorOn(t, e) && t.At(CellOf(e).col, CellOf(e).row).blink &&
+               AllShown(t, group, utf8);
+      })) << "viewer on "
+          << Escaped(*n->shown) << "\n"
+          << Escaped(Contents(record));
       const std::string pad(n->shown->size() < 13 ? 13 - n->shown->size() : 1, ' ');
       expected += "C:\\" + group.shown_dir + "\\" + *n->shown + pad + "\r\n";
       total += n->size;
@@ -258,6 +283,7 @@ TEST_P(HostileNamesEndToEnd, ShownAsGlyphsOrNotAtAllAndFlaggedIntoTheExchangeFil
   s.Send("\033");
   ASSERT_EQ(s.WaitExit(), 0) << s.ScreenText();
   EXPECT_EQ(Escaped(Contents(exchange)), Escaped(expected));
+  EXPECT_EQ(Escaped(Contents(record)), Escaped(recorded));
 
   const std::string& out = s.Output();
   if (const auto at = ForeignByte(out, utf8))
@@ -265,7 +291,8 @@ TEST_P(HostileNamesEndToEnd, ShownAsGlyphsOrNotAtAllAndFlaggedIntoTheExchangeFil
   for (const HostileGroup& group : groups)
     for (const HostileName& n : group.names) {
       if (n.shown || n.tag.empty()) continue;
-      EXPECT_EQ(out.find(n.tag), std::string::npos) << n.tag << " (" << n.why << ") reached the terminal";
+      EXPECT_EQ(out.find(n.tag), std::string::npos)
+          << n.tag << " (" << n.why << ") reached the terminal";
     }
 }
 

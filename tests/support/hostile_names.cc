@@ -125,8 +125,8 @@ void AddSpecials(std::vector<HostileName>& rows) {
   add(1, "\x1B[2J", "", std::nullopt, "clear-screen sequence first");
   add(2, "", "\x1B]0;pwned\x07", std::nullopt, "window title string");
   add(3, "", "\x1BP1$r\x1B\\", std::nullopt, "device control string");
-  add(4, "", "\x9B" "2J", std::nullopt, "raw C1 CSI");
-  add(5, "", "\xC2\x9B" "2J", std::nullopt, "C1 CSI as UTF-8");
+  add(4, "", "\x9B\x32J", std::nullopt, "raw C1 CSI");  // \x32 is "2"
+  add(5, "", "\xC2\x9B\x32J", std::nullopt, "C1 CSI as UTF-8");
   add(6, "", "\xE2\x80\xAEtxt.exe", std::nullopt, "right-to-left override");
   add(7, "", "\xEF\xBB\xBF", std::nullopt, "byte order mark");
   add(8, "", "\xC0\x9B", std::nullopt, "overlong ESC");
@@ -170,7 +170,9 @@ void AddPages(std::vector<HostileGroup>& groups, std::vector<HostileName> rows, 
 void MakeName(TempTree& tree, const std::string& dir, const HostileName& n) {
   const std::string rel = dir + "/" + n.host;
   switch (n.kind) {
-    case HostileName::kFile: tree.MakeFile(rel, std::string(static_cast<std::size_t>(n.size), 'x')); break;
+    case HostileName::kFile:
+      tree.MakeFile(rel, std::string(static_cast<std::size_t>(n.size), 'x'));
+      break;
     case HostileName::kDir: tree.MakeDir(rel); break;
     case HostileName::kLink: tree.MakeSymlink(rel, n.link_target); break;
   }
@@ -186,9 +188,9 @@ int HostileGroup::Listed() const {
 
 std::vector<HostileGroup> MakeHostileTree(TempTree& tree, const std::string& drive_c) {
   std::vector<HostileGroup> groups(1);
-  HostileGroup& root = groups[0];
-  root.names = {
-      Dir("d001_", "d001_\x7F \xC3\xA9", "d001_\x7F \x82", "directory with DEL, blank, UTF-8", true),
+  groups[0].names = {
+      Dir("d001_", "d001_\x7F \xC3\xA9", "d001_\x7F \x82", "directory with DEL, blank, UTF-8",
+          true),
       Dir("d002_", "d002_\x1B[31m", std::nullopt, "directory with a sequence", false),
       Dir("d003_", "C:d003_", "C:d003_", "directory named like a drive", true),
       Dir("d004_", ".d004_", ".d004_", "hidden directory: listed as a file", false),
@@ -205,9 +207,12 @@ std::vector<HostileGroup> MakeHostileTree(TempTree& tree, const std::string& dri
   AddCodePoints(rows);
   AddSpecials(rows);
   AddPages(groups, std::move(rows), 80);
-  groups.push_back({"d001_\x7F \xC3\xA9", "d001_\x7F \x82",
-                    {File("f001_", "f001_\xC3\xBC.txt", "f001_\x81.txt", "file in a hostile directory", true)}});
-  groups.push_back({"C:d003_", "C:d003_", {File("f003_", "f003_in", "f003_in", "file in C:d003_")}});
+  groups.push_back(
+      {"d001_\x7F \xC3\xA9",
+       "d001_\x7F \x82",
+       {File("f001_", "f001_\xC3\xBC.txt", "f001_\x81.txt", "file in a hostile directory", true)}});
+  groups.push_back(
+      {"C:d003_", "C:d003_", {File("f003_", "f003_in", "f003_in", "file in C:d003_")}});
   std::int64_t size = 0;
   for (HostileGroup& group : groups)
     for (HostileName& n : group.names)

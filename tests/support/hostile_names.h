@@ -25,10 +25,10 @@ struct HostileName {
   std::optional<std::string> shown;  // its code page 437 form; nothing: not listed
   std::string tag;
   std::string why;
-  bool flag = false;          // one of the files the tests flag
-  std::string link_target;    // kLink only
-  bool listed_as_dir = false; // a directory, or a link to one
-  std::int64_t size = 0;      // a file's size in bytes
+  bool flag = false;           // one of the files the tests flag
+  std::string link_target;     // kLink only
+  bool listed_as_dir = false;  // a directory, or a link to one
+  std::int64_t size = 0;       // a file's size in bytes
 };
 
 // A directory of the tree and the names in it. dir is the host path below
