@@ -180,27 +180,55 @@ RunResult RunFromRoot(TempTree& tree, const std::string& keys) {
   return {exit ? exit->Code : -1, Contents(exchange)};
 }
 
-// The host resolves at most 40 symbolic links in one path. A directory link to
-// its own directory can be entered 40 times; beyond that the path the program
-// would enter no longer resolves, so the link is no longer listed as something
-// to enter, and the run goes on to its results instead of stopping.
+// The host resolves at most 40 symbolic links in one path. A directory link
+// that loops (to its own directory, or to its parent) can be entered until the
+// path walked runs through 40 links; beyond that the path the program would
+// enter no longer resolves, so the link is no longer listed as something to
+// enter, and the run goes on to its results instead of stopping.
 constexpr int kHostLinkLimit = 40;
 
-TEST(HostileNames, DirectoryLinkLoopEndsWhereTheHostStopsResolvingIt) {
+struct LinkLoop {
+  const char* why;
+  const char* link;    // below c
+  const char* target;  // the link's text
+  // The path walked in one round of the loop, which crosses the link once, and
+  // what is walked after the last round.
+  std::string round;
+  std::string tail;
+};
+
+void PrintTo(const LinkLoop& loop, std::ostream* out) { *out << loop.why; }
+
+class LinkLoopTest : public ::testing::TestWithParam<LinkLoop> {};
+
+// In every directory of the walk the entry to go on with is listed fourth,
+// after the root entry, "." and "..", and f.txt fifth: once the link is no
+// longer listed, f.txt is fourth and Enter on it does nothing. At the root, with
+// no "." and "..", it is second.
+TEST_P(LinkLoopTest, EndsWhereTheHostStopsResolvingIt) {
+  const LinkLoop& loop = GetParam();
   TempTree tree;
-  tree.MakeSymlink("c/here", ".");
+  tree.MakeSymlink(std::string("c/") + loop.link, loop.target);
   tree.MakeFile("c/f.txt", "12345");
-  // Root: 1 root entry, 2 here, 3 f.txt. Below: 1, 2 ".", 3 "..", 4 here, 5
-  // f.txt; once here is gone, f.txt is entry 4 and Enter on it does nothing.
+  const std::string link_dir =
+      std::string(loop.link).substr(0, std::string(loop.link).rfind('/') + 1);
+  if (!link_dir.empty()) tree.MakeFile("c/" + link_dir + "f.txt", "12345");
   std::string keys = "d\r";
-  for (int i = 0; i < kHostLinkLimit + 5; ++i) keys += "3d\r";
+  for (int i = 0; i < 2 * kHostLinkLimit + 5; ++i) keys += "3d\r";
   keys += " \x1b";
   std::string path = "C:\\";
-  for (int i = 0; i < kHostLinkLimit; ++i) path += "here\\";
+  for (int links = 0; links < kHostLinkLimit; ++links) path += loop.round;
+  path += loop.tail;
   const RunResult run = RunFromRoot(tree, keys);
   EXPECT_EQ(run.code, 0);
   EXPECT_EQ(run.exchange, path + "f.txt        \r\n**\r\n");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LinkLoopTest,
+    ::testing::Values(LinkLoop{"OwnDirectory", "here", ".", "here\\", ""},
+                      LinkLoop{"Parent", "sub/up", "..", "sub\\up\\", "sub\\"}),
+    [](const ::testing::TestParamInfo<LinkLoop>& loop) { return std::string(loop.param.why); });
 
 // Makes count directories named name, each inside the last, below dir, with a
 // file f.txt in each; by descriptors, since the deepest paths are longer than
