@@ -230,35 +230,6 @@ INSTANTIATE_TEST_SUITE_P(
                       LinkLoop{"Parent", "sub/up", "..", "sub\\up\\", "sub\\"}),
     [](const ::testing::TestParamInfo<LinkLoop>& loop) { return std::string(loop.param.why); });
 
-// Makes count directories named name, each inside the last, below dir, with a
-// file f.txt in each; by descriptors, since the deepest paths are longer than
-// the host lets a path be.
-void MakeNested(const std::string& dir, const std::string& name, int count) {
-  int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  ASSERT_GE(fd, 0);
-  for (int i = 0; i < count; ++i) {
-    ASSERT_EQ(mkdirat(fd, name.c_str(), 0755), 0);
-    const int file = openat(fd, "f.txt", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-    ASSERT_GE(file, 0);
-    close(file);
-    const int next = openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    close(fd);
-    ASSERT_GE(next, 0);
-    fd = next;
-  }
-  close(fd);
-}
-
-// Removes what MakeNested made, by descriptors as well.
-void RemoveNested(int parent, const std::string& name) {
-  const int fd = openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  RemoveNested(fd, name);
-  unlinkat(fd, "f.txt", 0);
-  close(fd);
-  unlinkat(parent, name.c_str(), AT_REMOVEDIR);
-}
-
 // Directories nested past the host's limit on a path's length: each is listed
 // as long as the program can enter it by its path; the deepest one it can enter
 // lists no further directory, and the file flagged there reaches the exchange
@@ -267,7 +238,7 @@ TEST(HostileNames, NestingPastThePathLimitEndsAtTheDeepestDirectoryThatCanBeEnte
   TempTree tree;
   const std::string name(250, 'D');
   tree.MakeDir("c");
-  MakeNested(tree.Path("c"), name, PATH_MAX / 251 + 2);
+  const testing::NestedDirs nested(tree.Path("c"), name, PATH_MAX / 251 + 2);
   // The deepest level whose host path still fits: c/D/D/.../D.
   const std::size_t room = PATH_MAX - 1 - tree.Path("c").size();
   const int deepest = static_cast<int>(room / (name.size() + 1));
@@ -280,9 +251,6 @@ TEST(HostileNames, NestingPastThePathLimitEndsAtTheDeepestDirectoryThatCanBeEnte
   std::string path = "C:\\";
   for (int i = 0; i < deepest; ++i) path += name + "\\";
   const RunResult run = RunFromRoot(tree, keys);
-  const int c = open(tree.Path("c").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  RemoveNested(c, name);
-  close(c);
   EXPECT_EQ(run.code, 0);
   // Each directory's name as "D*250" in a failure message.
   auto shortened = [&name](std::string text) {

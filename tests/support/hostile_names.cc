@@ -1,6 +1,13 @@
 #include "tests/support/hostile_names.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <stdexcept>
 #include <utility>
 
 #include "console/cp437.h"
@@ -226,6 +233,49 @@ std::vector<HostileGroup> MakeHostileTree(TempTree& tree, const std::string& dri
   }
   tree.MakeFile(drive_c + "/d002_\x1B[31m/f002_secret");
   return groups;
+}
+
+NestedDirs::NestedDirs(std::string dir, std::string name, int count)
+    : dir_(std::move(dir)), name_(std::move(name)) {
+  auto fail = [this](const char* what) {
+    const std::string reason = std::strerror(errno);
+    Remove();
+    throw std::runtime_error(std::string("cannot ") + what + " below " + dir_ + ": " + reason);
+  };
+  int fd = open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) fail("open");
+  for (int i = 0; i < count; ++i) {
+    const int file = openat(fd, "f.txt", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (file < 0 || mkdirat(fd, name_.c_str(), 0755) != 0) fail("make");
+    close(file);
+    const int next = openat(fd, name_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    close(fd);
+    if (next < 0) fail("open");
+    fd = next;
+  }
+  close(fd);
+}
+
+namespace {
+
+void RemoveNestedAt(int parent, const std::string& name) {
+  const int fd = openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  RemoveNestedAt(fd, name);
+  unlinkat(fd, "f.txt", 0);
+  close(fd);
+  unlinkat(parent, name.c_str(), AT_REMOVEDIR);
+}
+
+}  // namespace
+
+NestedDirs::~NestedDirs() { Remove(); }
+
+void NestedDirs::Remove() const {
+  const int fd = open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  RemoveNestedAt(fd, name_);
+  close(fd);
 }
 
 std::string Escaped(const std::string& name) {

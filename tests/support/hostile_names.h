@@ -45,6 +45,24 @@ struct HostileGroup {
 // of the drive first. Every listed name of a group fits on one grid page.
 std::vector<HostileGroup> MakeHostileTree(TempTree& tree, const std::string& drive_c);
 
+// count directories named name, each inside the last, below dir, with a file
+// f.txt in each but the last; made and removed again by descriptors, since the
+// deepest paths may be longer than the host lets a path be (which TempTree
+// could not remove).
+class NestedDirs {
+ public:
+  NestedDirs(std::string dir, std::string name, int count);
+  ~NestedDirs();
+  NestedDirs(const NestedDirs&) = delete;
+  NestedDirs& operator=(const NestedDirs&) = delete;
+
+ private:
+  void Remove() const;
+
+  std::string dir_;
+  std::string name_;
+};
+
 // A name for a failure message: bytes outside printable ASCII as \xHH, so that
 // the message cannot act on the terminal that shows it.
 std::string Escaped(const std::string& name);
