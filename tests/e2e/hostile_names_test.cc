@@ -6,6 +6,7 @@
 // of the table, and no trace of a name that is not listed; the program idles
 // without spinning; and the 40 files flagged reach the viewer and the exchange
 // file exactly.
+#include <climits>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -186,6 +187,22 @@ std::optional<long> CpuTicks(pid_t pid) {
   return utime + stime;
 }
 
+// Waiting, the program sleeps: over a second it takes a small part of a core
+// (a bound a loaded machine keeps; a spinning wait takes all of it).
+void ExpectIdle(PtySession& s) {
+  const std::optional<long> before = CpuTicks(s.Pid());
+  ASSERT_TRUE(before.has_value());
+  s.WaitFor([](const PtySession&) { return false; }, std::chrono::milliseconds(1000));
+  const std::optional<long> after = CpuTicks(s.Pid());
+  ASSERT_TRUE(after.has_value());
+  EXPECT_LT(*after - *before, sysconf(_SC_CLK_TCK) / 4) << "CPU ticks in one idle second";
+}
+
+void ExpectOnlyGlyphsAndSequences(const std::string& out, bool utf8) {
+  if (const auto at = ForeignByte(out, utf8))
+    ADD_FAILURE() << "at " << *at << " of " << out.size() << ": " << Around(out, *at);
+}
+
 class HostileNamesEndToEnd : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(HostileNamesEndToEnd, ShownAsGlyphsOrNotAtAllViewedAndFlaggedExactly) {
@@ -271,14 +288,7 @@ TEST_P(HostileNamesEndToEnd, ShownAsGlyphsOrNotAtAllViewedAndFlaggedExactly) {
   }
   expected += "**\r\n" + std::to_string(total) + "\r\n";
 
-  // Waiting, the program sleeps: over a second it takes a small part of a
-  // core (a bound a loaded machine keeps; a spinning wait takes all of it).
-  const std::optional<long> before = CpuTicks(s.Pid());
-  ASSERT_TRUE(before.has_value());
-  s.WaitFor([](const PtySession&) { return false; }, std::chrono::milliseconds(1000));
-  const std::optional<long> after = CpuTicks(s.Pid());
-  ASSERT_TRUE(after.has_value());
-  EXPECT_LT(*after - *before, sysconf(_SC_CLK_TCK) / 4) << "CPU ticks in one idle second";
+  ExpectIdle(s);
 
   s.Send("\033");
   ASSERT_EQ(s.WaitExit(), 0) << s.ScreenText();
@@ -286,8 +296,7 @@ TEST_P(HostileNamesEndToEnd, ShownAsGlyphsOrNotAtAllViewedAndFlaggedExactly) {
   EXPECT_EQ(Escaped(Contents(record)), Escaped(recorded));
 
   const std::string& out = s.Output();
-  if (const auto at = ForeignByte(out, utf8))
-    ADD_FAILURE() << "at " << *at << " of " << out.size() << ": " << Around(out, *at);
+  ExpectOnlyGlyphsAndSequences(out, utf8);
   for (const HostileGroup& group : groups)
     for (const HostileName& n : group.names) {
       if (n.shown || n.tag.empty()) continue;
@@ -300,6 +309,62 @@ INSTANTIATE_TEST_SUITE_P(Locales, HostileNamesEndToEnd, ::testing::Values("C.UTF
                          [](const ::testing::TestParamInfo<const char*>& locale) {
                            return std::string(locale.param == std::string("C") ? "Ascii" : "Utf8");
                          });
+
+// From the root, Enter on the directory named name depth times: at the root it
+// is entry 2, below it entry 4 (after the root entry, "." and ".."), and f.txt
+// comes after it. At the end name is no longer listed, f.txt is entry 4, and
+// flagged it reaches the exchange file with its whole path.
+void WalkToTheEnd(TempTree& tree, const std::string& name, int depth) {
+  const std::string exchange = tree.MakeFile("exchange", "view\r\n");
+  PtySession s(FiledeskOptions(tree.Path("c"), {"D", exchange}));
+  ASSERT_TRUE(s.WaitFor([](const PtySession& t) { return ListingUp(t, "", true); }))
+      << s.ScreenText();
+  std::string path = "C:\\";
+  for (int level = 0; level < depth; ++level) {
+    SCOPED_TRACE("level " + std::to_string(level));
+    const int e = level == 0 ? 2 : 4;
+    ASSERT_TRUE(Shows(s, CellOf(e).col, CellOf(e).row, GridCellBytes(name), true))
+        << s.ScreenText();
+    ASSERT_TRUE(MoveTo(s, 1, e));
+    s.Send("\r");
+    ASSERT_TRUE(s.WaitFor([e](const PtySession& t) {
+      return CursorOn(t, 1) && !CursorOn(t, e) && Shows(t, 3, 6, ".", true) &&
+             t.RowText(25).find("FLAGGED") != std::string::npos;
+    })) << s.ScreenText();
+    path += name + "\\";
+  }
+  ASSERT_TRUE(s.WaitFor([](const PtySession& t) {
+    return Shows(t, CellOf(4).col, CellOf(4).row, GridCellBytes("f.txt"), true) && CellBlank(t, 5);
+  })) << s.ScreenText();
+  ASSERT_TRUE(MoveTo(s, 1, 4));
+  s.Send(" ");
+  ASSERT_TRUE(s.WaitFor([](const PtySession& t) {
+    return t.At(CellOf(4).col, CellOf(4).row).blink;
+  })) << s.ScreenText();
+  ExpectIdle(s);
+  s.Send("\033");
+  ASSERT_EQ(s.WaitExit(), 0) << s.ScreenText();
+  EXPECT_EQ(Contents(exchange), path + "f.txt        \r\n**\r\n");
+  ExpectOnlyGlyphsAndSequences(s.Output(), true);
+}
+
+// The host resolves at most 40 symbolic links in one path.
+TEST(HostilePathsEndToEnd, DirectoryLinkLoopEndsInResults) {
+  TempTree tree;
+  tree.MakeSymlink("c/here", ".");
+  tree.MakeFile("c/f.txt", "12345");
+  WalkToTheEnd(tree, "here", 40);
+}
+
+TEST(HostilePathsEndToEnd, NestingPastThePathLimitEndsInResults) {
+  TempTree tree;
+  const std::string name(250, 'D');
+  tree.MakeDir("c");
+  const NestedDirs nested(tree.Path("c"), name, PATH_MAX / 251 + 2);
+  // The deepest level whose host path still fits: c/D/D/.../D.
+  const std::size_t room = PATH_MAX - 1 - tree.Path("c").size();
+  WalkToTheEnd(tree, name, static_cast<int>(room / (name.size() + 1)));
+}
 
 }  // namespace
 }  // namespace filedesk::testing
