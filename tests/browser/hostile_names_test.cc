@@ -4,13 +4,9 @@
 // Each directory lists exactly the names it should, each in its grid cell and
 // colour; the files flagged reach the exchange file byte for byte and lead back
 // to the host's names; and no loop or limit ends the run with a disk error.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <climits>
 #include <map>
-#include <set>
+#include <ostream>
 #include <string>
 #include <vector>
 

@@ -6,8 +6,9 @@
 // of the table, and no trace of a name that is not listed; the program idles
 // without spinning; and the 40 files flagged reach the viewer and the exchange
 // file exactly.
+#include <unistd.h>
+
 #include <climits>
-#include <cstdio>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -108,7 +109,7 @@ std::string MoveKeys(int from, int to) {
 }
 
 // The first byte of the terminal stream that is neither part of a well-formed
-// control sequence the terminal's own description sends (CSI, OSC, a charset
+// control sequence the terminal's terminfo entry has the program send (CSI, OSC, a charset
 // designation or a two-byte escape), nor CR, LF, BS, TAB or BEL, nor a
 // character the glyph table holds (printable ASCII alone without UTF-8).
 std::optional<std::size_t> ForeignByte(const std::string& out, bool utf8) {
