@@ -25,10 +25,36 @@ struct CloseDir {
   void operator()(DIR* dir) const { closedir(dir); }
 };
 
+// Whether the UTF-8 sequence C3 second is a capital that code page 437 also
+// has as a small letter: Ç Ä Å Æ É Ñ Ö Ü, whose small letters are 0x20 above.
+bool AccentedCapital(unsigned char second) {
+  switch (second) {
+    case 0x84:
+    case 0x85:
+    case 0x86:
+    case 0x87:
+    case 0x89:
+    case 0x91:
+    case 0x96:
+    case 0x9C: return true;
+    default: return false;
+  }
+}
+
+// The host name with every capital of a letter that code page 437 has in both
+// cases turned small: ASCII letters and the accented ones.
 std::string FoldedKey(std::string_view host_name) {
   std::string key(host_name);
-  for (char& c : key)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
+  for (std::size_t i = 0; i < key.size(); ++i) {
+    char& c = key[i];
+    if (c >= 'A' && c <= 'Z') {
+      c = static_cast<char>(c + ('a' - 'A'));
+    } else if (c == '\xC3' && i + 1 < key.size() &&
+               AccentedCapital(static_cast<unsigned char>(key[i + 1]))) {
+      key[i + 1] = static_cast<char>(key[i + 1] + 0x20);
+      ++i;
+    }
+  }
   return key;
 }
 
@@ -93,8 +119,8 @@ bool ReadEntries(const std::string& host_dir, std::vector<Listed>& listed) {
 }
 
 // Directories first, then the rest; each by folded host name, ties in byte
-// order. The tie is broken on the code page 437 names: two host names that
-// fold alike differ first in an ASCII letter, so both forms order them alike.
+// order of the code page 437 names (two host names that fold alike differ in
+// the case of a letter, and its code page 437 byte decides).
 bool ShownBefore(const Listed& a, const Listed& b) {
   if (a.Directory != b.Directory) return a.Directory;
   if (const int order = a.Key.compare(b.Key); order != 0) return order < 0;

@@ -22,7 +22,7 @@ class DirScan {
 
   struct Listed {
     ScanEntry Entry;
-    std::string Key;  // the host name with ASCII letters folded to lower case
+    std::string Key;  // the host name, letters code page 437 has in both cases made small
     bool Directory = false;
   };
 
