@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
+#include <string_view>
 #include <utility>
 
 #include "console/cp437.h"
@@ -58,11 +60,12 @@ HostileName Link(std::string tag, std::string host, std::string target,
   return n;
 }
 
-// Bytes that are shell, glob or path punctuation: the files flagged among the
-// one-byte names, so that each reaches the exchange file.
-bool Punctuation(int b) {
-  return (b >= 0x20 && b <= 0x2F) || (b >= 0x3A && b <= 0x40) || (b >= 0x5B && b <= 0x60) ||
-         (b >= 0x7B && b <= 0x7F);
+// The one-byte names flagged: the bytes a shell, a glob or a path reads as
+// syntax, the blank and DEL.
+bool Flagged(int b) {
+  for (char c : std::string_view(" \"$'*-;[`~\x7F"))
+    if (b == static_cast<unsigned char>(c)) return true;
+  return false;
 }
 
 // One name per byte 1-255 but "/", which no host name can hold: the byte
@@ -86,7 +89,7 @@ void AddEveryByte(std::vector<HostileName>& rows) {
       shown = name;
       if (b == 0x7F) why = "DEL";
     }
-    rows.push_back(File(tag, name, shown, why, shown && Punctuation(b)));
+    rows.push_back(File(tag, name, shown, why, shown && Flagged(b)));
   }
 }
 
@@ -159,6 +162,44 @@ void AddSpecials(std::vector<HostileName>& rows) {
   add(28, "", "C:", "C:", "drive-like tail");
 }
 
+// Names that mix the bytes: every byte a listed name can hold at once, then
+// every glyph above 127 as UTF-8 over as many 255-byte names as it takes; each
+// once more with a byte that makes it unlistable in its middle.
+void AddMixtures(std::vector<HostileName>& rows) {
+  std::vector<std::pair<std::string, std::string>> mixtures;  // host text, shown text
+  std::string ascii;
+  for (int b = 0x20; b <= 0x7F; ++b)
+    if (b != '/' && b != '\\') ascii += static_cast<char>(b);
+  mixtures.emplace_back(ascii, ascii);
+  std::string host;
+  std::string shown;
+  for (int b = 0x80; b <= 0xFF; ++b) {
+    const std::string glyph = EncodeUtf8(Cp437Glyph(static_cast<std::uint8_t>(b)));
+    if (5 + host.size() + glyph.size() + 1 > 255) {
+      mixtures.emplace_back(host, shown);
+      host.clear();
+      shown.clear();
+    }
+    host += glyph;
+    shown += static_cast<char>(b);
+  }
+  mixtures.emplace_back(host, shown);
+  int number = 30;
+  for (const auto& [mixed_host, mixed_shown] : mixtures) {
+    const std::string tag = Tag('s', number++);
+    rows.push_back(File(tag, tag + mixed_host + "z", tag + mixed_shown + "z", "bytes mixed", true));
+  }
+  for (const auto& [mixed_host, mixed_shown] : mixtures) {
+    const std::string tag = Tag('s', number++);
+    // Before a character's first byte: "*" in the ASCII one, a 3-byte glyph's
+    // lead byte in the others.
+    const std::size_t middle = std::min(mixed_host.find_first_of("*\xE2"), mixed_host.size());
+    rows.push_back(
+        File(tag, tag + mixed_host.substr(0, middle) + "\x1B" + mixed_host.substr(middle) + "z",
+             std::nullopt, "bytes mixed, ESC among them"));
+  }
+}
+
 // Appends the rows as directories g1, g2, ... below the root, each holding at
 // most per_page listed names, so that each fits on one grid page.
 void AddPages(std::vector<HostileGroup>& groups, std::vector<HostileName> rows, int per_page) {
@@ -213,6 +254,7 @@ std::vector<HostileGroup> MakeHostileTree(TempTree& tree, const std::string& dri
   rows.push_back(Link("k007_", "k007_up", "..", "k007_up", "directory link to its parent"));
   AddCodePoints(rows);
   AddSpecials(rows);
+  AddMixtures(rows);
   AddPages(groups, std::move(rows), 80);
   groups.push_back(
       {"d001_\x7F \xC3\xA9",
