@@ -1,12 +1,11 @@
 // Hostile file names in the real program on a pseudo-terminal: one name per
 // byte and names mixing them, code points in and out of code page 437, broken
 // UTF-8, terminal sequences, 255-byte names, links that loop or dangle, and
-// paths at the host's limits. Every directory of the
-// tree shows exactly its listable names, each in its cell as its glyphs; the
-// bytes sent to the terminal hold only the terminal's own sequences and glyphs
-// of the table, and no trace of a name that is not listed; the program idles
-// without spinning; and the 40 files flagged reach the viewer and the exchange
-// file exactly.
+// paths at the host's limits. Every directory of the tree shows exactly its
+// listable names, each in its cell as its glyphs; the bytes sent to the
+// terminal hold only the terminal's own sequences and glyphs of the table, and
+// no trace of a name that is not listed; the program idles without spinning;
+// and the files flagged reach the viewer and the exchange file exactly.
 #include <unistd.h>
 
 #include <climits>
