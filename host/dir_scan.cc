@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstring>
 #include <memory>
 
 #include "console/cp437.h"
@@ -51,6 +53,7 @@ bool SamePlace(const Place& a, const Place& b) {
 // What is looked up once per listing and holds for every entry.
 struct ListingContext {
   int DirFd = -1;
+  std::string_view HostDir;
   Place Dir;
   ListingUser User;
 };
@@ -73,11 +76,27 @@ bool Allowed(Access access, const ListingContext& listing, const char* name, int
   return access == Access::kGranted;
 }
 
+// Whether a directory reached from the open listing can also be entered by its
+// whole path, as the program enters it. It may not be: the path may be longer
+// than the host lets a path be, or run through more symbolic links than the
+// host resolves in one path (a link to its own directory, entered again and
+// again). Only a link or a path at the limit can fail so; the others are not
+// asked about.
+bool EnterableByPath(const ListingContext& listing, const char* name, unsigned char type) {
+  const std::size_t length = listing.HostDir.size() + 1 + std::strlen(name);
+  if (type != DT_LNK && type != DT_UNKNOWN && length < PATH_MAX) return true;
+  std::string path(listing.HostDir);
+  if (path.empty() || path.back() != '/') path += '/';
+  path += name;
+  return faccessat(AT_FDCWD, path.c_str(), X_OK, AT_EACCESS) == 0;
+}
+
 // Attributes and size from the one stat of the name inside the directory.
 // Whatever cannot be looked at (a broken link, an entry gone meanwhile) is a
 // system entry, which the browser's mask leaves out; so is a directory the
-// user cannot both enter and read.
-void Describe(const ListingContext& listing, const char* name, Listed& listed) {
+// user cannot both enter and read, or not enter by its path.
+void Describe(const ListingContext& listing, const dirent& de, Listed& listed) {
+  const char* name = de.d_name;
   struct statx st;
   if (statx(listing.DirFd, name, AT_STATX_SYNC_AS_STAT, kStatFields, &st) != 0 ||
       (st.stx_mask & STATX_TYPE) == 0) {
@@ -89,7 +108,8 @@ void Describe(const ListingContext& listing, const char* name, Listed& listed) {
     listed.Directory = true;
     listed.Attr = kAttrDirectory | hidden;
     const Access access = EnterAndReadAccess(FactsOf(st, listing), listing.User);
-    if (!Allowed(access, listing, name, R_OK | X_OK)) listed.Attr |= kAttrSystem;
+    if (!Allowed(access, listing, name, R_OK | X_OK) || !EnterableByPath(listing, name, de.d_type))
+      listed.Attr |= kAttrSystem;
   } else if (S_ISREG(st.stx_mode)) {
     listed.Attr = kAttrArchive | hidden;
     listed.Size = static_cast<std::int64_t>(st.stx_size);
@@ -143,13 +163,13 @@ void DirScan::AddDotEntry(std::string_view name) {
 
 // Appends every showable entry of the directory but "." and "..", unsorted:
 // its name to the block of names, and what one stat says of it.
-bool DirScan::ReadEntries(int dir_fd) {
+bool DirScan::ReadEntries(std::string_view host_dir, int dir_fd) {
   std::unique_ptr<DIR, CloseDir> dir(fdopendir(dir_fd));
   if (!dir) {
     close(dir_fd);
     return false;
   }
-  const ListingContext listing{dir_fd, DirectoryPlace(dir_fd), ListingUserOf(dir_fd)};
+  const ListingContext listing{dir_fd, host_dir, DirectoryPlace(dir_fd), ListingUserOf(dir_fd)};
   for (;;) {
     errno = 0;  // readdir tells its end from a failure only this way
     const dirent* de = readdir(dir.get());
@@ -162,7 +182,7 @@ bool DirScan::ReadEntries(int dir_fd) {
     listed.NameAt = static_cast<std::uint32_t>(at);
     listed.NameSize = static_cast<std::uint16_t>(names_.size() - at);
     listed.Key = FoldedKey(NameOf(listed));
-    Describe(listing, de->d_name, listed);
+    Describe(listing, *de, listed);
   }
 }
 
@@ -176,7 +196,7 @@ int DirScan::First(const std::string& host_dir, bool below_root, std::string_vie
     AddDotEntry("..");
   }
   const std::size_t dots = listed_.size();
-  if (!ReadEntries(fd)) {
+  if (!ReadEntries(host_dir, fd)) {
     Release();
     return kPathNotFound;
   }

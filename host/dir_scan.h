@@ -33,7 +33,7 @@ class DirScan {
   };
 
  private:
-  bool ReadEntries(int dir_fd);
+  bool ReadEntries(std::string_view host_dir, int dir_fd);
   void AddDotEntry(std::string_view name);
   std::string_view NameOf(const Listed& listed) const;
   bool Matches(const Listed& listed) const;

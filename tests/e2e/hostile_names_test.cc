@@ -1,0 +1,371 @@
+// Hostile file names in the real program on a pseudo-terminal: one name per
+// byte and names mixing them, code points in and out of code page 437, broken
+// UTF-8, terminal sequences, 255-byte names, links that loop or dangle, and
+// paths at the host's limits. Every directory of the tree shows exactly its
+// listable names, each in its cell as its glyphs; the bytes sent to the
+// terminal hold only the terminal's own sequences and glyphs of the table, and
+// no trace of a name that is not listed; the program idles without spinning;
+// and the files flagged reach the viewer and the exchange file exactly.
+#include <unistd.h>
+
+#include <climits>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "console/cp437.h"
+#include "tests/support/filedesk_options.h"
+#include "tests/support/hostile_names.h"
+#include "tests/support/pty_session.h"
+#include "tests/support/temp_tree.h"
+
+namespace filedesk::testing {
+namespace {
+
+constexpr int kColX[] = {3, 18, 33, 48, 63};
+
+// The grid cell of entry e (1-based) on an unscrolled page.
+struct GridCell {
+  int col = 0;
+  int row = 0;
+};
+GridCell CellOf(int e) { return {kColX[(e - 1) / 18], (e - 1) % 18 + 5}; }
+
+// Whether the 13 cells from (col, row) show bytes, a grid cell's code page 437
+// text: each byte as its glyph where the terminal takes UTF-8; without UTF-8
+// each printable ASCII byte as itself and any other as some stand-in.
+bool Shows(const PtySession& s, int col, int row, const std::string& bytes, bool utf8) {
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const auto byte = static_cast<std::uint8_t>(bytes[i]);
+    const char32_t glyph = s.At(col + static_cast<int>(i), row).glyph;
+    if (utf8 ? glyph != Cp437Glyph(byte) : byte >= 0x20 && byte < 0x7F && glyph != byte)
+      return false;
+  }
+  return true;
+}
+
+// The entry of the first page whose cell shows shown; 0 when none does.
+int EntryShowing(const PtySession& s, const std::string& shown, bool utf8) {
+  const std::string bytes = GridCellBytes(shown);
+  for (int e = 1; e <= 90; ++e)
+    if (Shows(s, CellOf(e).col, CellOf(e).row, bytes, utf8)) return e;
+  return 0;
+}
+
+bool CellBlank(const PtySession& s, int e) {
+  for (int i = 0; i < 13; ++i)
+    if (s.At(CellOf(e).col + i, CellOf(e).row).glyph != U' ') return false;
+  return true;
+}
+
+bool CursorOn(const PtySession& s, int e) {
+  const GridCell c = CellOf(e);
+  return s.At(c.col, c.row).bg == 1 && s.At(c.col + 12, c.row).bg == 1;
+}
+
+// The listing of C:\ + shown_dir is up: its path in the path row (C:\ at the
+// root, below it the path below the root), the cursor on the root entry, and
+// below the root "." and "..".
+bool ListingUp(const PtySession& s, const std::string& shown_dir, bool utf8) {
+  const std::string path = shown_dir.empty() ? "C:\\" : shown_dir;
+  if (!Shows(s, 19, 3, path, utf8) || s.At(19 + static_cast<int>(path.size()), 3).glyph != U' ')
+    return false;
+  if (!CursorOn(s, 1) || s.RowText(25).find("FLAGGED") == std::string::npos) return false;
+  return shown_dir.empty() || (Shows(s, 3, 6, ".", utf8) && Shows(s, 3, 7, "..", utf8));
+}
+
+// Every listed name of group is in some cell: the page is drawn whole (the
+// terminal is updated while the grid is drawn).
+bool AllShown(const PtySession& s, const HostileGroup& group, bool utf8) {
+  for (const HostileName& n : group.names)
+    if (n.shown && EntryShowing(s, *n.shown, utf8) == 0) return false;
+  return true;
+}
+
+std::size_t Count(const std::string& text, std::string_view what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+std::string MoveKeys(int from, int to) {
+  std::string keys;
+  for (int i = from; i < to; ++i) keys += "\033OB";
+  for (int i = to; i < from; ++i) keys += "\033OA";
+  return keys;
+}
+
+::testing::AssertionResult MoveTo(PtySession& s, int from, int to) {
+  s.Send(MoveKeys(from, to));
+  if (s.WaitFor([to](const PtySession& t) { return CursorOn(t, to); }))
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "cursor never reached entry " << to << "\n"
+                                       << s.ScreenText();
+}
+
+// The first byte of the terminal stream that is neither part of a well-formed
+// control sequence the terminal's terminfo entry has the program send (CSI, OSC, a charset
+// designation or a two-byte escape), nor CR, LF, BS, TAB or BEL, nor a
+// character the glyph table holds (printable ASCII alone without UTF-8).
+std::optional<std::size_t> ForeignByte(const std::string& out, bool utf8) {
+  std::u32string glyphs;
+  for (int b = 0; b < 256; ++b) glyphs += Cp437Glyph(static_cast<std::uint8_t>(b));
+  std::size_t i = 0;
+  auto at = [&out](std::size_t k) -> std::uint8_t {
+    return k < out.size() ? static_cast<std::uint8_t>(out[k]) : 0;
+  };
+  while (i < out.size()) {
+    const std::uint8_t b = at(i);
+    const std::size_t start = i;
+    if (b == 0x1B) {
+      const std::uint8_t kind = at(i + 1);
+      if (kind == '[') {
+        i += 2;
+        while (at(i) >= 0x30 && at(i) <= 0x3F) ++i;
+        while (at(i) >= 0x20 && at(i) <= 0x2F) ++i;
+        if (at(i) < 0x40 || at(i) > 0x7E) return start;
+        ++i;
+      } else if (kind == ']') {
+        i += 2;
+        while (i < out.size() && at(i) != 0x07 && !(at(i) == 0x1B && at(i + 1) == '\\')) ++i;
+        if (i >= out.size()) return start;
+        i += at(i) == 0x07 ? 1 : 2;
+      } else if (kind == '(' || kind == ')') {
+        if (at(i + 2) < 0x20 || at(i + 2) > 0x7E) return start;
+        i += 3;
+      } else if (kind >= 0x20 && kind <= 0x7E) {
+        i += 2;
+      } else {
+        return start;
+      }
+      continue;
+    }
+    if (b == '\r' || b == '\n' || b == '\b' || b == '\t' || b == 0x07) {
+      ++i;
+      continue;
+    }
+    if (b >= 0x20 && b < 0x7F) {
+      ++i;
+      continue;
+    }
+    if (b < 0x20 || b == 0x7F || !utf8 || b < 0xC2) return start;
+    const int more = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : 1;
+    char32_t cp = b & (0x3F >> more);
+    for (int k = 1; k <= more; ++k) {
+      if ((at(i + k) & 0xC0) != 0x80) return start;
+      cp = (cp << 6) | (at(i + k) & 0x3F);
+    }
+    if (glyphs.find(cp) == std::u32string::npos) return start;
+    i += 1 + more;
+  }
+  return std::nullopt;
+}
+
+std::string Around(const std::string& out, std::size_t at) {
+  return Escaped(out.substr(at < 30 ? 0 : at - 30, 60));
+}
+
+// utime + stime of the process, in clock ticks; nothing when it is gone.
+std::optional<long> CpuTicks(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::size_t after_name = stat.rfind(')');
+  if (after_name == std::string::npos) return std::nullopt;
+  std::istringstream fields(stat.substr(after_name + 2));
+  std::string field;
+  long utime = 0;
+  long stime = 0;
+  // Fields 3 (state) to 15 (stime), counted from 1 over the whole line.
+  for (int n = 3; n <= 15 && fields >> field; ++n) {
+    if (n == 14) utime = std::stol(field);
+    if (n == 15) stime = std::stol(field);
+  }
+  return utime + stime;
+}
+
+// Waiting, the program sleeps: over a second it takes a small part of a core
+// (a bound a loaded machine keeps; a spinning wait takes all of it).
+void ExpectIdle(PtySession& s) {
+  const std::optional<long> before = CpuTicks(s.Pid());
+  ASSERT_TRUE(before.has_value());
+  s.WaitFor([](const PtySession&) { return false; }, std::chrono::milliseconds(1000));
+  const std::optional<long> after = CpuTicks(s.Pid());
+  ASSERT_TRUE(after.has_value());
+  EXPECT_LT(*after - *before, sysconf(_SC_CLK_TCK) / 4) << "CPU ticks in one idle second";
+}
+
+void ExpectOnlyGlyphsAndSequences(const std::string& out, bool utf8) {
+  if (const auto at = ForeignByte(out, utf8))
+    ADD_FAILURE() << "at " << *at << " of " << out.size() << ": " << Around(out, *at);
+}
+
+class HostileNamesEndToEnd : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(HostileNamesEndToEnd, ShownAsGlyphsOrNotAtAllViewedAndFlaggedExactly) {
+  const std::string lang = GetParam();
+  const bool utf8 = lang != "C";
+  TempTree tree;
+  const std::vector<HostileGroup> groups = MakeHostileTree(tree, "c");
+  // The viewer writes down the argument it gets.
+  const std::string record = tree.Path("record");
+  const std::string exchange = tree.MakeFile("exchange", "printf '%s\\n' >>'" + record + "'\r\n");
+  PtyOptions options = FiledeskOptions(tree.Path("c"), {"U", exchange});
+  options.lang = lang;
+  PtySession s(options);
+  ASSERT_TRUE(s.WaitFor([&](const PtySession& t) { return ListingUp(t, "", utf8); }))
+      << s.ScreenText();
+
+  std::string expected;
+  std::string recorded;
+  std::int64_t total = 0;
+  for (const HostileGroup& group : groups) {
+    SCOPED_TRACE("directory C:\\" + Escaped(group.shown_dir));
+    if (!group.dir.empty()) {
+      const int e = EntryShowing(s, group.shown_dir, utf8);
+      ASSERT_NE(e, 0) << s.ScreenText();
+      ASSERT_TRUE(MoveTo(s, 1, e));
+      s.Send("\r");
+      ASSERT_TRUE(s.WaitFor([&](const PtySession& t) {
+        return ListingUp(t, group.shown_dir, utf8);
+      })) << s.ScreenText();
+    }
+    // Every listed name in exactly one cell, in its colour; no other cell filled.
+    s.WaitFor([&](const PtySession& t) { return AllShown(t, group, utf8); });
+    const int first = group.dir.empty() ? 2 : 4;
+    std::map<int, const HostileName*> shown;
+    for (const HostileName& n : group.names) {
+      if (!n.shown) continue;
+      const int e = EntryShowing(s, *n.shown, utf8);
+      if (e < first) {
+        ADD_FAILURE() << "not shown: " << Escaped(*n.shown) << " (" << n.why << ")";
+        continue;
+      }
+      EXPECT_TRUE(shown.emplace(e, &n).second) << Escaped(*n.shown) << " in a cell taken";
+      EXPECT_EQ(s.At(CellOf(e).col, CellOf(e).row).fg, n.listed_as_dir ? 15 : 7) << n.why;
+    }
+    for (int e = first; e <= 90; ++e) {
+      if (shown.count(e)) continue;
+      EXPECT_TRUE(CellBlank(s, e)) << "entry " << e << ": " << s.RowText(CellOf(e).row);
+    }
+
+    int at = 1;
+    for (const auto& [e, n] : shown) {
+      if (!n->flag) continue;
+      ASSERT_TRUE(MoveTo(s, at, e));
+      at = e;
+      s.Send(" ");
+      ASSERT_TRUE(s.WaitFor([e](const PtySession& t) {
+        return t.At(CellOf(e).col, CellOf(e).row).blink;
+      })) << "flag on "
+          << Escaped(*n->shown) << "\n"
+          << s.ScreenText();
+      // The viewer on it gets the host's name as one word, a leading dash
+      // behind "./"; the screen comes back with the cursor and the flag.
+      const std::size_t handed_back = Count(s.Output(), "\033[?1049h");
+      recorded += (n->host.starts_with("-") ? "./" : "") + n->host + "\n";
+      s.Send("V");
+      ASSERT_TRUE(s.WaitFor([&](const PtySession& t) {
+        return Contents(record) == recorded && Count(t.Output(), "\033[?1049h") > handed_back &&
+               CursorOn(t, e) && t.At(CellOf(e).col, CellOf(e).row).blink &&
+               AllShown(t, group, utf8);
+      })) << "viewer on "
+          << Escaped(*n->shown) << "\n"
+          << Escaped(Contents(record));
+      const std::string pad(n->shown->size() < 13 ? 13 - n->shown->size() : 1, ' ');
+      expected += "C:\\" + group.shown_dir + "\\" + *n->shown + pad + "\r\n";
+      total += n->size;
+    }
+    if (!group.dir.empty()) {
+      ASSERT_TRUE(MoveTo(s, at, 3));
+      s.Send("\r");
+      ASSERT_TRUE(s.WaitFor([&](const PtySession& t) { return ListingUp(t, "", utf8); }))
+          << s.ScreenText();
+    }
+  }
+  expected += "**\r\n" + std::to_string(total) + "\r\n";
+
+  ExpectIdle(s);
+
+  s.Send("\033");
+  ASSERT_EQ(s.WaitExit(), 0) << s.ScreenText();
+  EXPECT_EQ(Escaped(Contents(exchange)), Escaped(expected));
+  EXPECT_EQ(Escaped(Contents(record)), Escaped(recorded));
+
+  const std::string& out = s.Output();
+  ExpectOnlyGlyphsAndSequences(out, utf8);
+  for (const HostileGroup& group : groups)
+    for (const HostileName& n : group.names) {
+      if (n.shown || n.tag.empty()) continue;
+      EXPECT_EQ(out.find(n.tag), std::string::npos)
+          << n.tag << " (" << n.why << ") reached the terminal";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, HostileNamesEndToEnd, ::testing::Values("C.UTF-8", "C"),
+                         [](const ::testing::TestParamInfo<const char*>& locale) {
+                           return std::string(locale.param == std::string("C") ? "Ascii" : "Utf8");
+                         });
+
+// From the root, Enter on the directory named name depth times: at the root it
+// is entry 2, below it entry 4 (after the root entry, "." and ".."), and f.txt
+// comes after it. At the end name is no longer listed, f.txt is entry 4, and
+// flagged it reaches the exchange file with its whole path.
+void WalkToTheEnd(TempTree& tree, const std::string& name, int depth) {
+  const std::string exchange = tree.MakeFile("exchange", "view\r\n");
+  PtySession s(FiledeskOptions(tree.Path("c"), {"D", exchange}));
+  ASSERT_TRUE(s.WaitFor([](const PtySession& t) { return ListingUp(t, "", true); }))
+      << s.ScreenText();
+  std::string path = "C:\\";
+  for (int level = 0; level < depth; ++level) {
+    SCOPED_TRACE("level " + std::to_string(level));
+    const int e = level == 0 ? 2 : 4;
+    ASSERT_TRUE(Shows(s, CellOf(e).col, CellOf(e).row, GridCellBytes(name), true))
+        << s.ScreenText();
+    ASSERT_TRUE(MoveTo(s, 1, e));
+    s.Send("\r");
+    ASSERT_TRUE(s.WaitFor([e](const PtySession& t) {
+      return CursorOn(t, 1) && !CursorOn(t, e) && Shows(t, 3, 6, ".", true) &&
+             t.RowText(25).find("FLAGGED") != std::string::npos;
+    })) << s.ScreenText();
+    path += name + "\\";
+  }
+  ASSERT_TRUE(s.WaitFor([](const PtySession& t) {
+    return Shows(t, CellOf(4).col, CellOf(4).row, GridCellBytes("f.txt"), true) && CellBlank(t, 5);
+  })) << s.ScreenText();
+  ASSERT_TRUE(MoveTo(s, 1, 4));
+  s.Send(" ");
+  ASSERT_TRUE(s.WaitFor([](const PtySession& t) {
+    return t.At(CellOf(4).col, CellOf(4).row).blink;
+  })) << s.ScreenText();
+  ExpectIdle(s);
+  s.Send("\033");
+  ASSERT_EQ(s.WaitExit(), 0) << s.ScreenText();
+  EXPECT_EQ(Contents(exchange), path + "f.txt        \r\n**\r\n");
+  ExpectOnlyGlyphsAndSequences(s.Output(), true);
+}
+
+// The host resolves at most 40 symbolic links in one path.
+TEST(HostilePathsEndToEnd, DirectoryLinkLoopEndsInResults) {
+  TempTree tree;
+  tree.MakeSymlink("c/here", ".");
+  tree.MakeFile("c/f.txt", "12345");
+  WalkToTheEnd(tree, "here", 40);
+}
+
+TEST(HostilePathsEndToEnd, NestingPastThePathLimitEndsInResults) {
+  TempTree tree;
+  const std::string name(250, 'D');
+  tree.MakeDir("c");
+  const NestedDirs nested(tree.Path("c"), name, PATH_MAX / 251 + 2);
+  // The deepest level whose host path still fits: c/D/D/.../D.
+  const std::size_t room = PATH_MAX - 1 - tree.Path("c").size();
+  WalkToTheEnd(tree, name, static_cast<int>(room / (name.size() + 1)));
+}
+
+}  // namespace
+}  // namespace filedesk::testing
