@@ -1,11 +1,25 @@
 #include "host/io_error.h"
 
 #include <cstring>
+#include <utility>
 
 namespace filedesk {
 
+IoFailure PlainFailure(std::uint16_t code, std::string reason) {
+  IoFailure failure;
+  failure.Code = code;
+  failure.Reason = std::move(reason);
+  return failure;
+}
+
 IoFailure FailureFromErrno(std::uint16_t code, int errno_value) {
-  return IoFailure{code, std::strerror(errno_value)};
+  return PlainFailure(code, std::strerror(errno_value));
+}
+
+IoFailure About(IoFailure failure, IoSubject subject, std::string host_path) {
+  failure.Subject = subject;
+  failure.Path = std::move(host_path);
+  return failure;
 }
 
 }  // namespace filedesk
