@@ -1,6 +1,7 @@
 #include "frame/disk_error.h"
 
 #include <string>
+#include <utility>
 
 #include "frame/program_exit.h"
 
@@ -33,7 +34,7 @@ std::string DiskErrorLine(const IoFailure& failure) {
   const bool unmapped_drive = failure.Subject == IoSubject::kDrive && failure.Path.empty();
   std::string line = "filedesk: " + WhatFailed(failure);
   if (!unmapped_drive && !failure.Reason.empty()) line += ": " + failure.Reason;
-  return line;
+  return LogLine(std::move(line));
 }
 
 void DiskErrorHalt(Console& con, Host& host) {

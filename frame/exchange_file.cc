@@ -3,6 +3,7 @@
 #include <array>
 
 #include "frame/program_exit.h"
+#include "host/io_error.h"
 
 namespace filedesk {
 
@@ -47,8 +48,8 @@ std::string WriteExchangeFile(Program& p, const std::vector<std::string>& lines)
   // once the run is to end: that is the break, not a failure to report.
   p.con.CheckBreak();
   const std::string& name = p.session.ExchangeFile;
-  return "filedesk: cannot write the results to " + (name.empty() ? "standard output" : name) +
-         ": " + p.host.IoErrorText();
+  return LogLine("filedesk: cannot write the results to " +
+                 (name.empty() ? "standard output" : name) + ": " + p.host.IoErrorText());
 }
 
 void WriteResultsAndQuit(Program& p, const std::vector<std::string>& lines) {

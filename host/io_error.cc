@@ -22,4 +22,10 @@ IoFailure About(IoFailure failure, IoSubject subject, std::string host_path) {
   return failure;
 }
 
+std::string LogLine(std::string text) {
+  for (char& c : text)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  return text;
+}
+
 }  // namespace filedesk

@@ -61,4 +61,8 @@ IoFailure FailureFromErrno(std::uint16_t code, int errno_value);
 // The same failure, about subject at host_path.
 IoFailure About(IoFailure failure, IoSubject subject, std::string host_path);
 
+// text fit to be one line of a board's log: its control bytes (a line feed in
+// a path among them) each shown as '?', so that one failure is one line.
+std::string LogLine(std::string text);
+
 }  // namespace filedesk

@@ -50,6 +50,16 @@ std::string KernelWait(pid_t pid) {
   return text.str();
 }
 
+void ExpectTerminalGivenBack(const PtySession& s) {
+  EXPECT_FALSE(s.AltScreen());
+  EXPECT_TRUE(s.CursorVisible());
+  EXPECT_TRUE(s.CurrentPen().IsReset()) << ::testing::PrintToString(s.CurrentPen());
+  const struct termios t = s.Termios();
+  EXPECT_TRUE(t.c_lflag & ICANON);
+  EXPECT_TRUE(t.c_lflag & ECHO);
+  EXPECT_TRUE(t.c_lflag & ISIG);
+}
+
 // The disk-error stop: the message stays on the normal screen and one line
 // names the file that failed and why. The line comes after the terminal is
 // given back, so it is not drawn over by the full-screen view.
@@ -76,6 +86,25 @@ TEST(ExchangeFileEndToEnd, DiskErrorLineReachesStandardErrorAfterTheTerminalIsBa
   EXPECT_EQ(session.RowText(1).substr(0, 41), "DiSK ERR0R - MAYBE iLLEGAL DRiVE 0R PATH!");
 }
 
+// A FIFO whose writer never comes: SIGTERM ends the wait to open it as a
+// break, with nothing on standard error and the terminal given back.
+TEST(ExchangeFileEndToEnd, TerminateWhileWaitingForTheExchangeFileIsABreak) {
+  TempTree tree;
+  tree.MakeDir("c");
+  const std::string fifo = tree.Path("ex.fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  PtyOptions options = FiledeskOptions(tree.Path("c"), {"D", fifo});
+  options.stderr_path = tree.Path("err.txt");
+  PtySession session(options);
+  ASSERT_TRUE(session.WaitFor([](const PtySession& s) {
+    return KernelWait(s.Pid()).find("wait_for_partner") != std::string::npos;
+  }));
+  session.Signal(SIGTERM);
+  ASSERT_EQ(session.WaitExit(), 255) << session.ScreenText();
+  EXPECT_EQ(Contents(*options.stderr_path), "");
+  ExpectTerminalGivenBack(session);
+}
+
 // The exchange file is a FIFO whose writer comes late: the program waits to
 // open it. A window change meanwhile interrupts that wait but is no failure:
 // once the writer hands over the viewer command, the browser comes up.
@@ -100,16 +129,6 @@ TEST(ExchangeFileEndToEnd, WindowChangeWhileWaitingForTheExchangeFileIsNoFailure
   char results[16] = {};
   EXPECT_EQ(read(test_end.get(), results, sizeof results), 4);
   EXPECT_STREQ(results, "**\r\n");
-}
-
-void ExpectTerminalGivenBack(const PtySession& s) {
-  EXPECT_FALSE(s.AltScreen());
-  EXPECT_TRUE(s.CursorVisible());
-  EXPECT_TRUE(s.CurrentPen().IsReset()) << ::testing::PrintToString(s.CurrentPen());
-  const struct termios t = s.Termios();
-  EXPECT_TRUE(t.c_lflag & ICANON);
-  EXPECT_TRUE(t.c_lflag & ECHO);
-  EXPECT_TRUE(t.c_lflag & ISIG);
 }
 
 // What the board left in its exchange file: the viewer command, then the

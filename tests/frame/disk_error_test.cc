@@ -66,6 +66,11 @@ const HaltCase kHaltCases[] = {
        return "filedesk: cannot read the exchange file " + t.Path("board/ex.txt") +
               ": No such file or directory";
      }},
+    {"LineFeedInTheExchangeFileName", [](HaltRun& r) { return r.tree.Path("board/new\nline.txt"); },
+     [](const TempTree& t) {
+       return "filedesk: cannot read the exchange file " + t.Path("board/new?line.txt") +
+              ": No such file or directory";
+     }},
     {"DirectoryAsExchangeFile", [](HaltRun& r) { return r.tree.Path("board"); },
      [](const TempTree& t) {
        return "filedesk: cannot read the exchange file " + t.Path("board") + ": Is a directory";

@@ -426,6 +426,7 @@ struct UnwritableCase {
   const char* name;
   std::string path;
   std::string reason;
+  std::string shown = path;  // the path as the line shows it
 };
 
 // Results that cannot be written: exit code 1, one line saying which file and
@@ -436,6 +437,9 @@ TEST(BrowserResults, ThatCannotBeWrittenEndWithCode1AndOneLine) {
       {"MissingDirectory", tree.Path("missing/ex.txt"), "No such file or directory"},
       {"Full", "/dev/full", "No space left on device"},
       {"ADirectory", tree.MakeDir("adir"), "Is a directory"},
+      // A board's log takes the line as one line whatever the name holds.
+      {"LineFeedInTheName", tree.Path("new\nline/ex.txt"), "No such file or directory",
+       tree.Path("new?line/ex.txt")},
   };
   for (const UnwritableCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -447,7 +451,7 @@ TEST(BrowserResults, ThatCannotBeWrittenEndWithCode1AndOneLine) {
     ASSERT_TRUE(exit.has_value());
     EXPECT_EQ(exit->Code, 1);
     EXPECT_EQ(exit->Farewell, "");
-    EXPECT_EQ(exit->Error, "filedesk: cannot write the results to " + c.path + ": " + c.reason);
+    EXPECT_EQ(exit->Error, "filedesk: cannot write the results to " + c.shown + ": " + c.reason);
   }
   EXPECT_EQ(Listing(tree.Root()), std::set<std::string>{"adir"});
   EXPECT_EQ(Listing(tree.Path("adir")), std::set<std::string>{});
