@@ -308,8 +308,8 @@ IoResult TextWriter::PrepareExisting(const struct stat& old) {
   return OpenInPlace(Target::kRewrite);
 }
 
-// Opening a FIFO for writing waits for a reader; a signal ends that wait, and
-// so the wait itself, once the run is to end.
+// Opening a FIFO for writing waits for a reader. A signal interrupts that
+// wait; it goes on unless the run is to end.
 IoResult TextWriter::OpenInPlace(Target target) {
   for (;;) {
     if (GivenUp()) return WriteFailure(EINTR);

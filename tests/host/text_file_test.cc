@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "console/unique_fd.h"
 #include "host/linux_host.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_tree.h"
@@ -305,6 +307,35 @@ TEST_F(TextFileTest, FileWithAnotherHardLinkIsWrittenInPlace) {
   EXPECT_EQ(after.st_nlink, 2u);
   EXPECT_EQ(after.st_mode, S_IFREG | 0640);
   EXPECT_EQ(Listing(tree.Root()), (std::set<std::string>{"exchange.txt", "other.txt"}));
+}
+
+// Written in place on a file system with no room left: the room for the new
+// text is claimed before the old content is touched, so a text larger than
+// the old file fails whole and the old bytes stay; one that fits is written.
+TEST_F(TextFileTest, InPlaceWriteOnAFullFileSystemKeepsTheOldBytesOrWritesWhole) {
+  const std::string dir = tree.MakeDir("full");
+  if (mount("filedesk-test", dir.c_str(), "tmpfs", 0, "size=64k") != 0)
+    GTEST_SKIP() << "no tmpfs can be mounted here";
+  struct Unmount {
+    std::string dir;
+    ~Unmount() { umount2(dir.c_str(), MNT_DETACH); }
+  } unmount{dir};
+  const std::string old = "view\r\nold\r\n";
+  const std::string path = tree.MakeFile("full/ex.txt", old);
+  ASSERT_EQ(link(path.c_str(), tree.Path("full/other.txt").c_str()), 0);
+  {
+    const UniqueFd filler(open((dir + "/filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+    const std::string block(4096, 'f');
+    while (write(filler.get(), block.data(), block.size()) > 0) {
+    }
+  }
+  const std::string big(3 * 4096, 'b');
+  EXPECT_EQ(WriteLines(path, {big}), 101);
+  EXPECT_EQ(host.IoErrorText(), "No space left on device");
+  EXPECT_EQ(Contents(path), old);
+  EXPECT_EQ(WriteLines(path, {"**"}), 0);
+  EXPECT_EQ(Contents(path), "**\r\n");
+  EXPECT_EQ(Contents(tree.Path("full/other.txt")), "**\r\n");
 }
 
 // As an ordinary user, in a directory everyone may write: a file the new file
