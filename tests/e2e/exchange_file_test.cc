@@ -241,6 +241,10 @@ const FaultCase kFaultCases[] = {
     {"CurrentDirectoryMadeUnreadable",
      [](FaultRig& r) {
        if (geteuid() != 0) return;
+       if (access("/usr/bin/setpriv", X_OK) != 0) {
+         r.skip = "no setpriv to run the program as an ordinary user";
+         return;
+       }
        std::vector<std::string> argv = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
                                         "--clear-groups"};
        argv.insert(argv.end(), r.options.argv.begin(), r.options.argv.end());
