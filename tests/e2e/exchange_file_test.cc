@@ -6,10 +6,8 @@
 // meet, each with the terminal given back and the board's file exact.
 #include <fcntl.h>
 #include <signal.h>
-#include <stdio.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,6 +26,7 @@
 #include "tests/support/filedesk_options.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/temp_tree.h"
+#include "tests/support/terminal_checks.h"
 
 namespace filedesk::testing {
 namespace {
@@ -48,16 +47,6 @@ std::string KernelWait(pid_t pid) {
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
-}
-
-void ExpectTerminalGivenBack(const PtySession& s) {
-  EXPECT_FALSE(s.AltScreen());
-  EXPECT_TRUE(s.CursorVisible());
-  EXPECT_TRUE(s.CurrentPen().IsReset()) << ::testing::PrintToString(s.CurrentPen());
-  const struct termios t = s.Termios();
-  EXPECT_TRUE(t.c_lflag & ICANON);
-  EXPECT_TRUE(t.c_lflag & ECHO);
-  EXPECT_TRUE(t.c_lflag & ISIG);
 }
 
 // The disk-error stop: the message stays on the normal screen and one line
