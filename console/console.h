@@ -48,6 +48,9 @@ class Console final {
 
   // Brings the view up to date with the image.
   void Flush();
+  // Ends the run with the break's caret and C when a break has been requested
+  // (every output and key read does this first).
+  void CheckBreak();
   // Brings the view up to date and waits one idle quantum: what an idle key
   // poll costs, for a loop that must keep the pace of one.
   void WaitQuantum();
@@ -61,7 +64,6 @@ class Console final {
   void Emit(std::uint8_t byte);
   void LineFeed();
   void ScrollUp();
-  void CheckBreak();
   void Touch() { dirty_ = true; }
 
   Terminal& terminal_;

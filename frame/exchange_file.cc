@@ -3,6 +3,7 @@
 #include <array>
 
 #include "frame/program_exit.h"
+#include "host/io_error.h"
 
 namespace filedesk {
 
@@ -10,21 +11,17 @@ namespace {
 
 constexpr int kViewerCommandMax = 255;
 
-// The command ends at a line feed or a NUL as well as at the line's CR: a
-// board on Linux writes LF line ends, and a line feed inside the shell command
-// would run the entry's name as a command of its own; a NUL would cut the
-// command short when it is handed to the interpreter.
-std::string CommandOfFirstLine(std::string line) {
-  const std::size_t end = line.find_first_of(std::string_view("\n\0", 2));
-  if (end != std::string::npos) line.resize(end);
-  return line;
-}
-
 }  // namespace
 
+// Read as a command line, it ends at a line feed or a NUL as well as at the
+// line's CR: a board on Linux writes LF line ends, and a line feed inside the
+// shell command would run the entry's name as a command of its own; a NUL
+// would cut the command short when it is handed to the interpreter. Nothing
+// after the command is read, whatever the file is: a FIFO's writer may send
+// on for ever.
 void ReadViewerCommand(Program& p) {
   TextFile file = p.host.OpenText(p.session.ExchangeFile);
-  p.session.ViewerCommand = CommandOfFirstLine(p.host.ReadTextLine(file, kViewerCommandMax));
+  p.session.ViewerCommand = p.host.ReadCommandLine(file, kViewerCommandMax);
   p.host.CloseText(file);
 }
 
@@ -47,9 +44,12 @@ std::string WriteExchangeFile(Program& p, const std::vector<std::string>& lines)
     p.host.CloseText(file);
     if (p.host.TakeIoError() == 0) return {};
   }
+  // The host gives up a write that waits (a FIFO nobody reads, a full pipe)
+  // once the run is to end: that is the break, not a failure to report.
+  p.con.CheckBreak();
   const std::string& name = p.session.ExchangeFile;
-  return "filedesk: cannot write the results to " + (name.empty() ? "standard output" : name) +
-         ": " + p.host.IoErrorText();
+  return LogLine("filedesk: cannot write the results to " +
+                 (name.empty() ? "standard output" : name) + ": " + p.host.IoErrorText());
 }
 
 void WriteResultsAndQuit(Program& p, const std::vector<std::string>& lines) {

@@ -22,7 +22,8 @@ std::vector<std::string> BrowserResultLines(const Session& session);
 std::string MenuKeyword(int item);
 
 // Replaces the exchange file's content with lines. Returns an empty text, or
-// one line saying why the results could not be written.
+// one line saying why the results could not be written; a break that cut the
+// writing short ends the run as a break.
 std::string WriteExchangeFile(Program& p, const std::vector<std::string>& lines);
 
 // Writes lines and ends the run: exit code 0, or 1 with the reason on standard

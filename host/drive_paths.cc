@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <optional>
 
@@ -101,8 +102,23 @@ std::optional<DrivePaths::StartPoint> DrivePaths::DeepestRootHolding(std::string
 }
 
 bool DrivePaths::Exists(int drive) const {
+  return !DriveMissing(static_cast<char>('A' + drive)).has_value();
+}
+
+// A letter names a drive when it is mapped and its root is a directory now;
+// otherwise the failure says which root is missing, and why.
+IoResult DrivePaths::DriveMissing(char letter) const {
+  IoFailure missing = PlainFailure(kInvalidDrive, "no such drive");
+  missing.Subject = IoSubject::kDrive;
+  missing.Drive = letter;
+  if (letter < 'A' || letter > 'Z' || roots_[letter - 'A'].empty()) return missing;
+  const std::string& root = roots_[letter - 'A'];
   struct stat st;
-  return !roots_[drive].empty() && stat(roots_[drive].c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  const int found = stat(root.c_str(), &st) != 0 ? errno : S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+  if (found == 0) return std::nullopt;
+  missing.Reason = std::strerror(found);
+  missing.Path = root;
+  return missing;
 }
 
 std::string DrivePaths::HostPath(int drive, const Walk& walk) const {
@@ -128,13 +144,12 @@ IoResult DrivePaths::Change(std::string_view path) {
   path = TrimTrailingBlanks(path);
   if (path.size() >= 2 && path[1] == ':') {
     const char letter = static_cast<char>(path[0] & ~0x20);  // ASCII upper case
-    if (letter < 'A' || letter > 'Z' || !Exists(letter - 'A'))
-      return IoFailure{kInvalidDrive, "no such drive"};
+    if (IoResult missing = DriveMissing(letter)) return missing;
     current_ = letter - 'A';
     path.remove_prefix(2);
     if (path.empty()) return std::nullopt;
   } else if (path.empty()) {
-    return IoFailure{kPathNotFound, "no directory named"};
+    return PlainFailure(kPathNotFound, "no directory named");
   }
   Walk walk = walked_[current_];
   if (IoResult failure = WalkPath(path, walk)) return failure;
@@ -153,7 +168,7 @@ IoResult DrivePaths::WalkPath(std::string_view path, Walk& walk) const {
     path = sep == std::string_view::npos ? std::string_view() : path.substr(sep + 1);
     if (step.empty() || step == ".") continue;
     if (step == "..") {
-      if (walk.empty()) return IoFailure{kPathNotFound, "already at the root of the drive"};
+      if (walk.empty()) return PlainFailure(kPathNotFound, "already at the root of the drive");
       walk.pop_back();
       checked = false;
       continue;
@@ -168,15 +183,20 @@ IoResult DrivePaths::WalkPath(std::string_view path, Walk& walk) const {
   return checked ? std::nullopt : Enter(walk);
 }
 
-// Whether the directory walk names exists and the running user may enter it.
+// Whether the directory walk names exists and the running user may enter it;
+// a failure names the directory by its host path.
 IoResult DrivePaths::Enter(const Walk& walk) const {
   const std::string path = HostPath(current_, walk);
   struct stat st;
-  if (stat(path.c_str(), &st) != 0) return FailureFromErrno(CodeForLookup(errno), errno);
-  if (!S_ISDIR(st.st_mode)) return FailureFromErrno(kPathNotFound, ENOTDIR);
-  if (faccessat(AT_FDCWD, path.c_str(), X_OK, AT_EACCESS) != 0)
-    return FailureFromErrno(CodeForLookup(errno), errno);
-  return std::nullopt;
+  int failed = 0;
+  if (stat(path.c_str(), &st) != 0)
+    failed = errno;
+  else if (!S_ISDIR(st.st_mode))
+    failed = ENOTDIR;
+  else if (faccessat(AT_FDCWD, path.c_str(), X_OK, AT_EACCESS) != 0)
+    failed = errno;
+  if (failed == 0) return std::nullopt;
+  return About(FailureFromErrno(CodeForLookup(failed), failed), IoSubject::kDirectory, path);
 }
 
 }  // namespace filedesk

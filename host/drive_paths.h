@@ -29,6 +29,8 @@ class DrivePaths {
   int Current() const { return current_; }
   // Mapped, and its root is a directory now.
   bool Exists(int drive) const;
+  // Why the drive of letter (upper case) does not exist; nothing when it does.
+  IoResult DriveMissing(char letter) const;
   const std::string& Root(int drive) const { return roots_[drive]; }
   bool AtRoot() const { return walked_[current_].empty(); }
 

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "host/io_error.h"
+
 namespace filedesk {
 
 struct TimeOfDay {
@@ -86,12 +88,17 @@ class Host {
   virtual TextFile OpenText(std::string_view name) = 0;
   virtual TextFile CreateText(std::string_view name) = 0;
   virtual std::string ReadTextLine(TextFile& file, int max) = 0;
+  // A line read as a command: it ends at a line feed and at a NUL as well, and
+  // nothing past the command is read.
+  virtual std::string ReadCommandLine(TextFile& file, int max) = 0;
   virtual void WriteTextLine(TextFile& file, std::string_view text) = 0;
   virtual void CloseText(TextFile& file) = 0;
 
   virtual std::uint16_t TakeIoError() = 0;
-  // What went wrong in the failure last recorded, for a message to the operator.
+  // The system's reason for the failure last recorded, for a message to the operator.
   virtual std::string IoErrorText() const = 0;
+  // That failure whole: its code, reason, and what failed by its host path.
+  virtual IoFailure LastFailure() const = 0;
 };
 
 }  // namespace filedesk

@@ -24,11 +24,14 @@ struct LinuxHost::State {
     Drives.Start(Options.StartDir);
   }
 
-  // Records a failure: its code becomes the pending IoError, its reason the text
-  // the operator is shown.
+  // Records a failure: its code becomes the pending IoError, and the failure
+  // the one the operator is told of. A failure that names nothing (closing
+  // the file that could not be opened) while another is pending follows from
+  // that one: it takes the code but leaves the account of what failed.
   void Fail(IoFailure failure) {
+    const bool follows_on = PendingError.Pending() && failure.Subject == IoSubject::kNone;
     PendingError.Code = failure.Code;
-    Reason = std::move(failure.Reason);
+    if (!follows_on) Last = std::move(failure);
   }
 
   // A text file opened by open (TextReader::Open or TextWriter::Create); not
@@ -37,6 +40,7 @@ struct LinuxHost::State {
   TextFile MakeFile(std::string_view name, IoResult (Kind::*open)(const std::string&)) {
     auto state = std::make_unique<TextFile::State>();
     Kind& kind = state->File.emplace<Kind>();
+    kind.GiveUpWhen(Options.TerminateRequested);
     if (IoResult failure = (kind.*open)(std::string(name))) {
       Fail(std::move(*failure));
       return TextFile();
@@ -44,12 +48,27 @@ struct LinuxHost::State {
     return TextFile(std::move(state));
   }
 
+  // While an error is pending, reads and writes are skipped whole and the
+  // file is not touched.
+  std::string ReadLine(TextFile& file, int max, LineEnds ends) {
+    if (PendingError.Pending()) return {};
+    auto* reader =
+        FileAs<TextReader>(file, PlainFailure(kFileNotOpenForInput, "file not open for input"));
+    std::string line;
+    if (reader == nullptr) return line;
+    if (IoResult failure = reader->ReadLine(max, ends, line)) {
+      Fail(std::move(*failure));
+      line.clear();
+    }
+    return line;
+  }
+
   // The reader or writer of file; nothing, with the failure recorded, when the
   // file is not open or open the other way.
   template <class Kind>
   Kind* FileAs(TextFile& file, IoFailure other_way) {
     if (file.state() == nullptr) {
-      Fail({kFileNotOpen, "file not open"});
+      Fail(PlainFailure(kFileNotOpen, "file not open"));
       return nullptr;
     }
     Kind* kind = std::get_if<Kind>(&file.state()->File);
@@ -69,7 +88,7 @@ struct LinuxHost::State {
 
   HostOptions Options;
   IoError& PendingError;
-  std::string Reason;
+  IoFailure Last;
   DrivePaths Drives;
   DirScan Scan;
   std::string DeferredStdout;
@@ -134,53 +153,46 @@ void LinuxHost::RunCommand(std::string_view command) {
 }
 
 TextFile LinuxHost::OpenText(std::string_view name) {
-  TextFile file = state_->MakeFile(name, &TextReader::Open);
-  if (file.state() != nullptr)
-    std::get<TextReader>(file.state()->File).GiveUpWhen(state_->Options.TerminateRequested);
-  return file;
+  return state_->MakeFile(name, &TextReader::Open);
 }
 
 TextFile LinuxHost::CreateText(std::string_view name) {
   return state_->MakeFile(name, &TextWriter::Create);
 }
 
-// While an error is pending, reads and writes are skipped whole and the file
-// is not touched.
 std::string LinuxHost::ReadTextLine(TextFile& file, int max) {
-  if (state_->PendingError.Pending()) return {};
-  auto* reader =
-      state_->FileAs<TextReader>(file, {kFileNotOpenForInput, "file not open for input"});
-  std::string line;
-  if (reader == nullptr) return line;
-  if (IoResult failure = reader->ReadLine(max, line)) {
-    state_->Fail(std::move(*failure));
-    line.clear();
-  }
-  return line;
+  return state_->ReadLine(file, max, LineEnds::kText);
+}
+
+std::string LinuxHost::ReadCommandLine(TextFile& file, int max) {
+  return state_->ReadLine(file, max, LineEnds::kCommand);
 }
 
 void LinuxHost::WriteTextLine(TextFile& file, std::string_view text) {
   if (state_->PendingError.Pending()) return;
-  auto* writer =
-      state_->FileAs<TextWriter>(file, {kFileNotOpenForOutput, "file not open for output"});
+  auto* writer = state_->FileAs<TextWriter>(
+      file, PlainFailure(kFileNotOpenForOutput, "file not open for output"));
   if (writer != nullptr) writer->WriteLine(text);
 }
 
 void LinuxHost::CloseText(TextFile& file) {
   if (file.state() == nullptr) {
-    state_->Fail({kFileNotOpen, "file not open"});
+    state_->Fail(PlainFailure(kFileNotOpen, "file not open"));
     return;
   }
   if (auto* writer = std::get_if<TextWriter>(&file.state()->File)) {
     if (IoResult failure = writer->Finish(state_->DeferredStdout))
       state_->Fail(std::move(*failure));
   }
+  if (auto* reader = std::get_if<TextReader>(&file.state()->File)) reader->Close();
   file = TextFile();  // closes; a temporary file left over is removed
 }
 
 std::uint16_t LinuxHost::TakeIoError() { return std::exchange(state_->PendingError.Code, 0); }
 
-std::string LinuxHost::IoErrorText() const { return state_->Reason; }
+std::string LinuxHost::IoErrorText() const { return state_->Last.Reason; }
+
+IoFailure LinuxHost::LastFailure() const { return state_->Last; }
 
 std::string LinuxHost::CurrentHostDir() const { return state_->Drives.HostDir(); }
 

@@ -18,8 +18,8 @@ struct HostOptions {
   DriveMap Drives;
   // The host working directory at start: it picks the start drive and directory.
   std::string StartDir;
-  // True once a terminating signal has arrived; a running viewer is then asked
-  // to end.
+  // True once a terminating signal has arrived: a running viewer is then asked
+  // to end, and a wait to read or write a text file ends.
   std::function<bool()> TerminateRequested;
 };
 
@@ -44,10 +44,12 @@ class LinuxHost : public Host {
   TextFile OpenText(std::string_view name) override;
   TextFile CreateText(std::string_view name) override;
   std::string ReadTextLine(TextFile& file, int max) override;
+  std::string ReadCommandLine(TextFile& file, int max) override;
   void WriteTextLine(TextFile& file, std::string_view text) override;
   void CloseText(TextFile& file) override;
   std::uint16_t TakeIoError() override;
   std::string IoErrorText() const override;
+  IoFailure LastFailure() const override;
 
   // The host directory the browser shows: the current directory of the current drive.
   std::string CurrentHostDir() const;

@@ -52,6 +52,14 @@ IoFailure OpenFailure(const std::string& path, int errno_value) {
 
 IoFailure WriteFailure(int errno_value) { return FailureFromErrno(kDiskWriteError, errno_value); }
 
+IoFailure ReadFailureAt(IoFailure failure, const std::string& path) {
+  return About(std::move(failure), IoSubject::kTextRead, path);
+}
+
+IoFailure WriteFailureAt(IoFailure failure, const std::string& path) {
+  return About(std::move(failure), IoSubject::kTextWrite, path);
+}
+
 bool HoldsNul(const std::string& path) { return path.find('\0') != std::string::npos; }
 
 // The file a name stands for once its symbolic links are followed; the name
@@ -102,12 +110,6 @@ class PipeSignalHeld {
   bool was_pending_ = false;
 };
 
-IoResult WriteWhole(int fd, std::string_view text) {
-  const PipeSignalHeld held;
-  if (!WriteAll(fd, text)) return WriteFailure(errno);
-  return std::nullopt;
-}
-
 // For one line read from a terminal: Enter gives CR (not LF) and ends the line,
 // so the line reads as it would from a file. The settings come back after.
 class TerminalLineMode {
@@ -136,50 +138,102 @@ class TerminalLineMode {
 }  // namespace
 
 IoResult TextReader::Open(const std::string& host_path) {
+  path_ = host_path;
   if (host_path.empty()) {
     fd_ = STDIN_FILENO;
   } else {
-    if (HoldsNul(host_path)) return FailureFromErrno(kFileNotFound, ENOENT);
-    owned_ = UniqueFd(open(host_path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
-    if (!owned_) return OpenFailure(host_path, errno);
+    if (HoldsNul(host_path)) return ReadFailureAt(FailureFromErrno(kFileNotFound, ENOENT), path_);
+    if (IoResult failure = OpenOwned()) return ReadFailureAt(std::move(*failure), path_);
     fd_ = owned_.get();
   }
   struct stat st;
   if (fstat(fd_, &st) != 0) st.st_mode = 0;  // unknown: read it like a pipe
-  const bool regular = S_ISREG(st.st_mode);
-  if (S_ISDIR(st.st_mode)) return FailureFromErrno(kAccessDenied, EISDIR);
+  if (S_ISDIR(st.st_mode)) return ReadFailureAt(FailureFromErrno(kAccessDenied, EISDIR), path_);
   // Standard input is shared with whoever started us: take only the line.
-  buffer_.resize(regular && owned_ ? kFileBuffer : 1);
+  buffer_.resize(owned_ ? kFileBuffer : 1);
   terminal_ = isatty(fd_);
   return std::nullopt;
 }
 
-// A line is the bytes before the first CR, byte 26 or end of file, of which
-// the first max are kept. A LF alone ends no line; a LF right after the CR is
-// part of the line end and is skipped when the next line is read, so a read
-// from a terminal or pipe never waits for it. Byte 26 ends the file.
-IoResult TextReader::ReadLine(int max, std::string& line) {
+// Opening a FIFO waits for its writer. A signal that only asks for attention
+// (a window change) does not end that wait; one that ends the run does.
+IoResult TextReader::OpenOwned() {
+  for (;;) {
+    if (give_up_ && give_up_()) return FailureFromErrno(kDiskReadError, EINTR);
+    owned_ = UniqueFd(open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    if (owned_) return std::nullopt;
+    if (errno != EINTR) return OpenFailure(path_, errno);
+  }
+}
+
+// A line is the bytes before the first line end (see EndsLine), byte 26 or
+// end of file, of which the first max are kept. A LF right after a CR is part
+// of the line end and is skipped when the next line is read, so a read from a
+// terminal or pipe never waits for it. Byte 26 ends the file.
+IoResult TextReader::ReadLine(int max, LineEnds ends, std::string& line) {
   line.clear();
   const TerminalLineMode line_mode(terminal_ ? fd_ : -1);
+  if (IoResult failure = SkipRestOfLine()) return failure;
   const std::size_t keep = max > 0 ? static_cast<std::size_t>(max) : 0;
   for (;;) {
+    if (line.size() == keep) {
+      cut_line_ = ends;
+      return std::nullopt;
+    }
     const int byte = NextByte();
-    if (byte == kError) return FailureFromErrno(kDiskReadError, read_errno_);
+    if (byte == kError) return ReadFailure();
     if (byte == kEnd) return std::nullopt;
     if (std::exchange(lf_pending_, false) && byte == '\n') continue;
-    // An Enter typed on a terminal before this read began arrived while the
-    // terminal still turned it into a line feed: there a line feed ends the
-    // line too.
-    if (byte == '\r' || (terminal_ && byte == '\n')) {
-      lf_pending_ = byte == '\r';
+    if (EndsLine(byte, ends)) {
+      TakeLineEnd(byte);
       return std::nullopt;
     }
-    if (byte == kEndOfText) {
-      at_end_ = true;
-      return std::nullopt;
-    }
-    if (line.size() < keep) line += static_cast<char>(byte);
+    line += static_cast<char>(byte);
   }
+}
+
+// The rest of a line cut short is read only from a terminal: there the
+// operator typed it and ended it with Enter, and left unread it would reach
+// the browser as keys, or the shell as a command. From anything else the
+// reading stops at the command: a pipe's writer may send on for ever.
+void TextReader::Close() {
+  if (!terminal_) return;
+  const TerminalLineMode line_mode(fd_);
+  SkipRestOfLine();  // a failure here leaves nothing undone that matters
+}
+
+// An Enter typed on a terminal before a read began arrived while the terminal
+// still turned it into a line feed: there a line feed ends a text line too. A
+// command line ends at a line feed, as a board on Linux writes it, and at a
+// NUL, which would cut the command short when it is handed to the interpreter.
+bool TextReader::EndsLine(int byte, LineEnds ends) const {
+  if (byte == '\r' || byte == kEndOfText) return true;
+  if (ends == LineEnds::kCommand) return byte == '\n' || byte == '\0';
+  return terminal_ && byte == '\n';
+}
+
+void TextReader::TakeLineEnd(int byte) {
+  if (byte == kEndOfText) at_end_ = true;
+  lf_pending_ = byte == '\r';
+}
+
+// Reads on to the end of the line the last read cut at max.
+IoResult TextReader::SkipRestOfLine() {
+  if (!cut_line_) return std::nullopt;
+  const LineEnds ends = *std::exchange(cut_line_, std::nullopt);
+  for (;;) {
+    const int byte = NextByte();
+    if (byte == kError) return ReadFailure();
+    if (byte == kEnd) return std::nullopt;
+    if (EndsLine(byte, ends)) {
+      TakeLineEnd(byte);
+      return std::nullopt;
+    }
+  }
+}
+
+IoFailure TextReader::ReadFailure() const {
+  return ReadFailureAt(FailureFromErrno(kDiskReadError, read_errno_), path_);
 }
 
 int TextReader::NextByte() {
@@ -211,36 +265,59 @@ TextWriter::~TextWriter() {
   if (!temp_path_.empty()) unlink(temp_path_.c_str());
 }
 
-// A regular file (or a name not there yet) is replaced on Finish by a new file
-// written beside it; anything else that exists (a device, a FIFO) is written in
-// place. A symbolic link stays a link: the file it points to is replaced.
 IoResult TextWriter::Create(const std::string& host_path) {
+  path_ = host_path;
   if (host_path.empty()) {
     target_ = Target::kStdout;
     return std::nullopt;
   }
-  if (HoldsNul(host_path)) return PathOrAccessFailure(ENOENT);
+  if (HoldsNul(host_path)) return WriteFailureAt(PathOrAccessFailure(ENOENT), path_);
   final_path_ = LinkTarget(host_path);
+  IoResult failure = Prepare();
+  if (failure) failure = WriteFailureAt(std::move(*failure), path_);
+  return failure;
+}
+
+// A regular file is replaced on Finish by a new file written beside it, and so
+// is a name not there yet; anything else that exists (a device, a FIFO) is
+// written in place. A symbolic link stays a link: the file it points to is
+// written.
+IoResult TextWriter::Prepare() {
   struct stat st;
-  if (stat(final_path_.c_str(), &st) == 0) {
-    if (!S_ISREG(st.st_mode)) return OpenInPlace();
-    // A file the user may not write stays as it is, as it would on any system
-    // that writes in place.
-    if (faccessat(AT_FDCWD, final_path_.c_str(), W_OK, AT_EACCESS) != 0)
-      return PathOrAccessFailure(errno);
-    mode_ = st.st_mode & 07777;
-  } else if (errno == ENOENT) {
-    mode_ = NewFileMode();
-  } else {
-    return PathOrAccessFailure(errno);
-  }
+  if (stat(final_path_.c_str(), &st) == 0) return PrepareExisting(st);
+  if (errno != ENOENT) return PathOrAccessFailure(errno);
+  mode_ = NewFileMode();
   return MakeTemporary();
 }
 
-IoResult TextWriter::OpenInPlace() {
-  fd_ = UniqueFd(open(final_path_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
-  if (!fd_) return PathOrAccessFailure(errno);
-  target_ = Target::kInPlace;
+// The new file gets the old one's permission bits, owner and group. Where it
+// cannot have the owner and group (a user may not give a file away), or where
+// further hard links would go on naming the old file, the old file is written
+// over in place instead: the board's user keeps the file it owns.
+IoResult TextWriter::PrepareExisting(const struct stat& old) {
+  if (!S_ISREG(old.st_mode)) return OpenInPlace(Target::kStream);
+  // A file the user may not write stays as it is, as it would on any system
+  // that writes in place.
+  if (faccessat(AT_FDCWD, final_path_.c_str(), W_OK, AT_EACCESS) != 0)
+    return PathOrAccessFailure(errno);
+  mode_ = old.st_mode & 07777;
+  if (old.st_nlink > 1) return OpenInPlace(Target::kRewrite);
+  if (IoResult failure = MakeTemporary()) return failure;
+  if (fchown(fd_.get(), old.st_uid, old.st_gid) == 0) return std::nullopt;
+  DropTemporary();
+  return OpenInPlace(Target::kRewrite);
+}
+
+// Opening a FIFO for writing waits for a reader. A signal interrupts that
+// wait; it goes on unless the run is to end.
+IoResult TextWriter::OpenInPlace(Target target) {
+  for (;;) {
+    if (GivenUp()) return WriteFailure(EINTR);
+    fd_ = UniqueFd(open(final_path_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
+    if (fd_) break;
+    if (errno != EINTR) return PathOrAccessFailure(errno);
+  }
+  target_ = target;
   return std::nullopt;
 }
 
@@ -255,36 +332,83 @@ IoResult TextWriter::MakeTemporary() {
   return std::nullopt;
 }
 
+void TextWriter::DropTemporary() {
+  fd_.Close();
+  unlink(temp_path_.c_str());
+  temp_path_.clear();
+}
+
 void TextWriter::WriteLine(std::string_view text) {
   text_ += text;
   text_ += "\r\n";
 }
 
 IoResult TextWriter::Finish(std::string& deferred_stdout) {
+  IoResult failure = FinishTarget(deferred_stdout);
+  if (failure) failure = WriteFailureAt(std::move(*failure), path_);
+  return failure;
+}
+
+IoResult TextWriter::FinishTarget(std::string& deferred_stdout) {
   switch (target_) {
     case Target::kStdout:
       if (isatty(STDOUT_FILENO)) {
         deferred_stdout += text_;
         return std::nullopt;
       }
-      return WriteWhole(STDOUT_FILENO, text_);
-    case Target::kInPlace: {
-      IoResult failure = WriteWhole(fd_.get(), text_);
+      return WriteOut(STDOUT_FILENO);
+    case Target::kStream: {
+      IoResult failure = WriteOut(fd_.get());
       if (fd_.Close() != 0 && !failure) failure = WriteFailure(errno);
       return failure;
     }
+    case Target::kRewrite: return Rewrite();
     case Target::kReplace: return Replace();
   }
   return std::nullopt;
 }
 
-// Only a new file that is whole and on disk takes the name; on any failure the
-// destructor removes it and the old file stays as it was.
+// All of the text, going on after partial writes and interruptions; a write
+// that waits (a full pipe) ends once the run is to end. A pipe nobody reads
+// any more is a write error, not the end of the process.
+IoResult TextWriter::WriteOut(int fd) const {
+  const PipeSignalHeld held;
+  std::string_view rest = text_;
+  while (!rest.empty()) {
+    if (GivenUp()) return WriteFailure(EINTR);
+    const ssize_t n = write(fd, rest.data(), rest.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return WriteFailure(errno);
+    rest.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return std::nullopt;
+}
+
+// Over the old content from its start, then cut to the new length. Room for
+// the text is claimed first where the file system can, so that a full disk
+// fails before the old content is touched.
+IoResult TextWriter::Rewrite() {
+  const auto size = static_cast<off_t>(text_.size());
+  if (size > 0 && fallocate(fd_.get(), FALLOC_FL_KEEP_SIZE, 0, size) != 0 &&
+      (errno == ENOSPC || errno == EDQUOT))
+    return WriteFailure(errno);
+  if (IoResult failure = WriteOut(fd_.get())) return failure;
+  if (ftruncate(fd_.get(), size) != 0) return WriteFailure(errno);
+  if (fsync(fd_.get()) != 0) return WriteFailure(errno);
+  if (fd_.Close() != 0) return WriteFailure(errno);
+  return std::nullopt;
+}
+
+// Only a new file that is whole and on disk takes the name; on any failure
+// (the run ending included) the destructor removes it and the old file stays
+// as it was. The owner and group came at Create; the mode comes after them,
+// since a change of owner may clear the set-id bits.
 IoResult TextWriter::Replace() {
-  if (IoResult failure = WriteWhole(fd_.get(), text_)) return failure;
+  if (IoResult failure = WriteOut(fd_.get())) return failure;
   if (fsync(fd_.get()) != 0) return WriteFailure(errno);
   if (fchmod(fd_.get(), mode_) != 0) return WriteFailure(errno);
   if (fd_.Close() != 0) return WriteFailure(errno);
+  if (GivenUp()) return WriteFailure(EINTR);
   if (rename(temp_path_.c_str(), final_path_.c_str()) != 0) return WriteFailure(errno);
   temp_path_.clear();
   return std::nullopt;

@@ -3,9 +3,12 @@
 // results that replace a file whole or not at all.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
+#include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -17,6 +20,11 @@
 
 namespace filedesk {
 
+// Which bytes end a line besides CR and byte 26. A text line ends at a LF only
+// on a terminal (an Enter may arrive as one); a command line ends at any LF
+// and at a NUL as well.
+enum class LineEnds { kText, kCommand };
+
 class TextReader {
  public:
   TextReader() = default;
@@ -25,8 +33,13 @@ class TextReader {
 
   // Opens the file at host_path, or takes standard input when it is empty.
   IoResult Open(const std::string& host_path);
-  // The next line into line, at most max bytes of it; the rest of the line is skipped.
-  IoResult ReadLine(int max, std::string& line);
+  // The next line into line, at most max bytes of it. The rest of a line cut
+  // at max is skipped only when the next line is read, so that reading one
+  // line never reads further than that line needs.
+  IoResult ReadLine(int max, LineEnds ends, std::string& line);
+  // Done with the file. A terminal gives up the rest of a line cut at max, so
+  // that whoever reads it next starts at a new line.
+  void Close();
   // A wait for input (a terminal, a pipe) ends in a read error once give_up
   // says so: a terminating signal must not leave the program waiting.
   void GiveUpWhen(std::function<bool()> give_up) { give_up_ = std::move(give_up); }
@@ -35,19 +48,26 @@ class TextReader {
   static constexpr int kEnd = -1;
   static constexpr int kError = -2;
 
+  IoResult OpenOwned();
   int NextByte();
   bool Fill();
+  bool EndsLine(int byte, LineEnds ends) const;
+  void TakeLineEnd(int byte);
+  IoResult SkipRestOfLine();
+  IoFailure ReadFailure() const;
 
+  std::string path_;
   UniqueFd owned_;
   int fd_ = -1;
   bool terminal_ = false;
-  // One byte for anything but a regular file: input that a pipe or terminal
-  // holds beyond the line belongs to whoever reads it next.
+  // Blocks for a file opened by name, one byte for standard input: what a pipe
+  // or terminal holds beyond the line belongs to whoever reads it next.
   std::vector<char> buffer_;
   std::size_t pos_ = 0;
   std::size_t len_ = 0;
-  bool at_end_ = false;      // end of file, or byte 26
-  bool lf_pending_ = false;  // the last line ended in CR: a LF right after belongs to it
+  bool at_end_ = false;               // end of file, or byte 26
+  bool lf_pending_ = false;           // the last line ended in CR: a LF right after belongs to it
+  std::optional<LineEnds> cut_line_;  // the last line was cut at max; the rest is unread
   int read_errno_ = 0;
   std::function<bool()> give_up_;
 };
@@ -66,20 +86,34 @@ class TextWriter {
   // Writes the text out and closes. While standard output is a terminal its
   // text goes to deferred_stdout instead.
   IoResult Finish(std::string& deferred_stdout);
+  // A wait to write (a FIFO nobody reads yet, a full pipe) ends in a write
+  // error once give_up says so, and so does a replacement not yet renamed.
+  void GiveUpWhen(std::function<bool()> give_up) { give_up_ = std::move(give_up); }
 
  private:
-  enum class Target { kStdout, kInPlace, kReplace };
+  // Standard output; a device or FIFO written as a stream; a regular file
+  // written over in place; a regular file replaced by a new one.
+  enum class Target { kStdout, kStream, kRewrite, kReplace };
 
-  IoResult OpenInPlace();
+  IoResult Prepare();
+  IoResult PrepareExisting(const struct stat& old);
+  IoResult OpenInPlace(Target target);
   IoResult MakeTemporary();
+  void DropTemporary();
+  IoResult FinishTarget(std::string& deferred_stdout);
+  IoResult WriteOut(int fd) const;
+  IoResult Rewrite();
   IoResult Replace();
+  bool GivenUp() const { return give_up_ && give_up_(); }
 
   Target target_ = Target::kStdout;
   std::string text_;
   UniqueFd fd_;
-  std::string final_path_;
-  std::string temp_path_;  // empty once renamed, or when there is none
+  std::string path_;        // as the caller named it
+  std::string final_path_;  // the file written: the name's link target
+  std::string temp_path_;   // empty once renamed, or when there is none
   mode_t mode_ = 0;
+  std::function<bool()> give_up_;
 };
 
 struct TextFile::State {

@@ -4,12 +4,15 @@
 #include "frame/exchange_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <optional>
 #include <set>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -74,6 +77,9 @@ TEST(ReadViewerCommand, TakesTheFirstLineOfTheExchangeFile) {
       {"LfAfter255", std::string(300, 'y') + "\nz", "ex.txt", std::string(255, 'y')},
       {"Nul", std::string("view\0rm -rf x\r\n", 15), "ex.txt", "view"},
       {"NoLineEnd", "type", "ex.txt", "type"},
+      {"NulBytesOnly", std::string(4096, '\0'), "ex.txt", ""},
+      {"Byte26First", "\x1Aview\r\n", "ex.txt", ""},
+      {"TenMegabyteLine", std::string(10 << 20, 'x'), "ex.txt", std::string(255, 'x')},
       {"Empty", "", "ex.txt", ""},
       {"Missing", std::nullopt, "ex.txt", "", true},
       {"MissingDirectory", std::nullopt, "nodir/ex.txt", "", true},
@@ -92,6 +98,112 @@ TEST(ReadViewerCommand, TakesTheFirstLineOfTheExchangeFile) {
       EXPECT_EQ(Listing(tree.Root()), std::set<std::string>{}) << "nothing is created";
     }
   }
+}
+
+struct StreamCase {
+  const char* name;
+  std::string first;   // what comes first
+  std::size_t filler;  // then this many more bytes of 'f', with no line end
+  std::string command;
+  friend void PrintTo(const StreamCase& c, std::ostream* os) { *os << c.name; }
+};
+
+// The same first lines on each kind of stream: the command ends at its line
+// end or after 255 characters, however much more follows.
+const StreamCase kStreamCases[] = {
+    {"LfThenMore", "less -R\n", 10 << 20, "less -R"},
+    {"NulThenMore", std::string("less\0", 5), 10 << 20, "less"},
+    {"CrThenMore", "less -R\r", 10 << 20, "less -R"},
+    {"LongLine", "", 10 << 20, std::string(255, 'f')},
+};
+
+class CommandFromAStream : public ::testing::TestWithParam<StreamCase> {};
+
+// From a FIFO whose writer sends 10 MB: the read stops once the command is
+// known, so the writer, its reader gone, is stopped long before it is through.
+TEST_P(CommandFromAStream, FifoIsReadNoFurtherThanTheCommand) {
+  const StreamCase& c = GetParam();
+  TempTree tree;
+  const std::string fifo = tree.Path("ex.fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string bytes = c.first + std::string(c.filler, 'f');
+  const auto report = RunInChild([&] {
+    signal(SIGPIPE, SIG_IGN);
+    alarm(30);  // reading it all takes seconds, not this
+    std::size_t sent = 0;
+    std::thread writer([&] {
+      const int fd = open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+      while (sent < bytes.size()) {
+        const ssize_t n =
+            write(fd, bytes.data() + sent, std::min<std::size_t>(65536, bytes.size() - sent));
+        if (n <= 0) break;
+        sent += static_cast<std::size_t>(n);
+      }
+      close(fd);
+    });
+    ProgramFixture f(OptionsWithDrives({{'C', tree.Root()}}));
+    f.p.session.ExchangeFile = fifo;
+    ReadViewerCommand(f.p);
+    writer.join();
+    return f.p.session.ViewerCommand + "|" +
+           (sent < bytes.size() / 10 ? "stopped" : std::to_string(sent)) + "|" +
+           std::to_string(f.io.Code);
+  });
+  ASSERT_TRUE(report.Ok()) << report.output;
+  EXPECT_EQ(report.output, c.command + "|stopped|0");
+}
+
+// From standard input, a pipe here: the command and its line end are taken,
+// and what follows stays for whoever reads standard input next (the rest of a
+// line cut at 255 characters too: the reading stops at the command).
+TEST_P(CommandFromAStream, StandardInputGivesUpOnlyTheCommandLine) {
+  const StreamCase& c = GetParam();
+  const std::string rest = "next line\r\n";
+  const std::string line = c.first.empty() ? std::string(300, 'f') + "\n" : c.first;
+  const auto report = RunInChild([&] {
+    alarm(30);
+    int fds[2];
+    if (pipe(fds) != 0) return std::string("no pipe");
+    const std::string bytes = line + rest;
+    if (write(fds[1], bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+      return std::string("short write");
+    close(fds[1]);
+    dup2(fds[0], STDIN_FILENO);
+    close(fds[0]);
+    TempTree tree;
+    ProgramFixture f(OptionsWithDrives({{'C', tree.Root()}}));
+    ReadViewerCommand(f.p);
+    char left[128];
+    const ssize_t n = read(STDIN_FILENO, left, sizeof left);
+    return f.p.session.ViewerCommand + "|" + std::string(left, n > 0 ? n : 0) + "|" +
+           std::to_string(f.io.Code);
+  });
+  ASSERT_TRUE(report.Ok()) << report.output;
+  const std::size_t taken = c.command.size() + (c.first.empty() ? 0 : 1);
+  EXPECT_EQ(report.output, c.command + "|" + line.substr(taken) + rest + "|0");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CommandFromAStream, ::testing::ValuesIn(kStreamCases),
+                         [](const auto& param_info) { return param_info.param.name; });
+
+// /dev/zero as the exchange file: its first byte, a NUL, ends the command, so
+// the read returns at once, the command is empty and V runs nothing.
+TEST(ReadViewerCommand, DeviceOfEndlessNulsGivesAnEmptyCommandAtOnce) {
+  TempTree tree;
+  tree.MakeFile("c/FILE.TXT", "x");
+  const auto report = RunInChild([&] {
+    alarm(10);  // a read that went on would never end
+    ProgramFixture f(OptionsWithDrives({{'C', tree.Path("c")}}, tree.Path("c")));
+    ScriptCalibration(f.host);
+    ScriptKeys(f.term, "3d");  // FILE.TXT
+    f.term.Keys("V");
+    f.term.Key(kKeyEsc);
+    const ProgramExit exit = RunProgram(f.p, {"D", "/dev/zero"});
+    return std::to_string(f.p.session.ViewerCommand.size()) + "|" +
+           std::to_string(f.host.commands.size()) + "|" + std::to_string(exit.Code) + exit.Error;
+  });
+  ASSERT_TRUE(report.Ok()) << report.output;
+  EXPECT_EQ(report.output, "0|0|0");
 }
 
 // The example run in upload mode: FROG.ZIP (700 bytes) flagged in C:\GAMES\NEW,
@@ -312,6 +424,7 @@ struct UnwritableCase {
   const char* name;
   std::string path;
   std::string reason;
+  std::string shown = path;  // the path as the line shows it
 };
 
 // Results that cannot be written: exit code 1, one line saying which file and
@@ -322,6 +435,9 @@ TEST(BrowserResults, ThatCannotBeWrittenEndWithCode1AndOneLine) {
       {"MissingDirectory", tree.Path("missing/ex.txt"), "No such file or directory"},
       {"Full", "/dev/full", "No space left on device"},
       {"ADirectory", tree.MakeDir("adir"), "Is a directory"},
+      // A board's log takes the line as one line whatever the name holds.
+      {"LineFeedInTheName", tree.Path("new\nline/ex.txt"), "No such file or directory",
+       tree.Path("new?line/ex.txt")},
   };
   for (const UnwritableCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -333,7 +449,7 @@ TEST(BrowserResults, ThatCannotBeWrittenEndWithCode1AndOneLine) {
     ASSERT_TRUE(exit.has_value());
     EXPECT_EQ(exit->Code, 1);
     EXPECT_EQ(exit->Farewell, "");
-    EXPECT_EQ(exit->Error, "filedesk: cannot write the results to " + c.path + ": " + c.reason);
+    EXPECT_EQ(exit->Error, "filedesk: cannot write the results to " + c.shown + ": " + c.reason);
   }
   EXPECT_EQ(Listing(tree.Root()), std::set<std::string>{"adir"});
   EXPECT_EQ(Listing(tree.Path("adir")), std::set<std::string>{});

@@ -137,10 +137,13 @@ TEST(StartUp, ModeWordPicksTheWay) {
 }
 
 // Light red on the background in force, on a screen cleared in that colour; the
-// message is also the farewell for the normal screen, and no results exist.
+// message is also the farewell for the normal screen, no results exist, and
+// the line for standard error tells of the failure that was pending.
 TEST(DiskErrorHalt, ShowsTheMessageInLightRedAndEndsWithCode1) {
   TempTree tree;
   ProgramFixture f(OptionsWithDrives({{'C', tree.Root()}}));
+  f.host.ChangeDir("MISSING");
+  f.host.TakeIoError();
   f.con.SetFg(130);  // blinking green: the blink goes too
   f.con.SetBg(1);
   f.con.GotoCell(40, 20);
@@ -151,7 +154,8 @@ TEST(DiskErrorHalt, ShowsTheMessageInLightRedAndEndsWithCode1) {
   ASSERT_TRUE(exit.has_value());
   EXPECT_EQ(exit->Code, 1);
   EXPECT_EQ(exit->Farewell, kHaltFarewell);
-  EXPECT_EQ(exit->Error, "");
+  EXPECT_EQ(exit->Error,
+            "filedesk: cannot enter " + tree.Path("MISSING") + ": No such file or directory");
   const CellImage& s = f.Screen();
   EXPECT_EQ(RowBytes(s, 1), Padded(kHaltFirst));
   EXPECT_EQ(RowBytes(s, 2), Padded(""));
@@ -201,7 +205,8 @@ TEST(StartUp, UnreadableExchangeFileStopsAtTheFirstScreen) {
 
   EXPECT_EQ(exit.Code, 1);
   EXPECT_EQ(exit.Farewell, kHaltFarewell);
-  EXPECT_EQ(exit.Error, "");
+  EXPECT_EQ(exit.Error,
+            "filedesk: cannot read the exchange file " + ex + ": No such file or directory");
   EXPECT_TRUE(host.times.empty()) << "the calibration ran";
   ASSERT_EQ(host.seen.size(), 4u);
   for (const CellImage& image : host.seen) EXPECT_TRUE(ImageIsBlank(image, 0x07));

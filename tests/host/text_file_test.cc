@@ -4,16 +4,20 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <set>
+#include <thread>
 
 #include <gtest/gtest.h>
 
+#include "console/unique_fd.h"
 #include "host/linux_host.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_tree.h"
@@ -32,6 +36,12 @@ using testing::TempTree;
 mode_t ModeOf(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0 ? st.st_mode : 0;
+}
+
+struct stat StatOf(const std::string& path) {
+  struct stat st {};
+  stat(path.c_str(), &st);
+  return st;
 }
 
 class TextFileTest : public ::testing::Test {
@@ -92,6 +102,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"CutAtMaxWithoutLineEnd", std::string(256, 'x'), 255, {std::string(255, 'x'), ""}},
         ReadCase{"CutAtMaxByte26InTheRest", std::string(10, 'x') + "\x1A\r\nmore", 4, {"xxxx", ""}},
         ReadCase{"MaxZero", "abc\r\ndef", 0, {"", ""}},
+        ReadCase{"CutAtMaxRightBeforeCrLf", "abcd\r\nnext\r\n", 4, {"abcd", "next", ""}},
+        ReadCase{"CutAtMaxTwice", "abcdef\r\nghijkl\r\nm", 3, {"abc", "ghi", "m", ""}},
         ReadCase{"MegabyteLine",
                  std::string(1 << 20, 'm') + "\r\nsecond\r\n",
                  255,
@@ -101,6 +113,41 @@ INSTANTIATE_TEST_SUITE_P(
                  255,
                  {std::string(255, 'b'), "c"}}),
     [](const auto& param_info) { return param_info.param.name; });
+
+// A FIFO whose writer sends a first line of 10 MB: the read returns with its
+// first max characters after a block or two, and the close reads no further,
+// so the writer is stopped (its reader gone) long before it is through.
+TEST_F(TextFileTest, LongLineFromAFifoStopsOnceMaxCharactersAreRead) {
+  const std::string fifo = tree.Path("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  constexpr std::size_t kLine = 10 << 20;
+  const auto report = RunInChild([&] {
+    signal(SIGPIPE, SIG_IGN);
+    alarm(30);  // a read that went on to the end would take seconds, not this
+    std::size_t sent = 0;
+    std::thread writer([&] {
+      const int fd = open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+      const std::string block(64 * 1024, 'f');
+      while (sent < kLine) {
+        const ssize_t n = write(fd, block.data(), std::min(block.size(), kLine - sent));
+        if (n <= 0) break;
+        sent += static_cast<std::size_t>(n);
+      }
+      close(fd);
+    });
+    IoError error;
+    LinuxHost h(OptionsWithDrives({{'C', tree.Root()}}), error);
+    TextFile in = h.OpenText(fifo);
+    const std::string line = h.ReadTextLine(in, 255);
+    h.CloseText(in);
+    writer.join();
+    const bool stopped = sent < kLine / 10;
+    return std::to_string(line.size()) + "|" + (stopped ? "stopped" : std::to_string(sent)) + "|" +
+           std::to_string(error.Code);
+  });
+  ASSERT_TRUE(report.Ok()) << report.output;
+  EXPECT_EQ(report.output, "255|stopped|0");
+}
 
 struct OpenCase {
   const char* name;
@@ -224,6 +271,125 @@ TEST_F(TextFileTest, ReplacementKeepsThePermissionBits) {
   ASSERT_EQ(stat(path.c_str(), &after), 0);
   EXPECT_EQ(after.st_mode, before.st_mode);
   EXPECT_NE(after.st_ino, before.st_ino);  // a new file took the name
+}
+
+// As root, a replaced file keeps its owner and group with its permission bits:
+// the board's user must still own the file it handed over.
+TEST_F(TextFileTest, ReplacementKeepsOwnerAndGroup) {
+  if (geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
+  const std::string path = tree.MakeFile("exchange.txt", "old\r\n");
+  ASSERT_EQ(chown(path.c_str(), testing::kUnprivilegedId, testing::kUnprivilegedId), 0);
+  tree.SetMode("exchange.txt", 0664);
+  const struct stat before = StatOf(path);
+  EXPECT_EQ(WriteLines(path, {"new"}), 0);
+  EXPECT_EQ(Contents(path), "new\r\n");
+  const struct stat after = StatOf(path);
+  EXPECT_EQ(after.st_uid, testing::kUnprivilegedId);
+  EXPECT_EQ(after.st_gid, testing::kUnprivilegedId);
+  EXPECT_EQ(after.st_mode, S_IFREG | 0664);
+  EXPECT_NE(after.st_ino, before.st_ino) << "still replaced whole";
+  EXPECT_EQ(Listing(tree.Root()), (std::set<std::string>{"exchange.txt"}));
+}
+
+// A file with a further hard link is written in place: both names still name
+// one file, which holds the new content and nothing of the longer old one.
+TEST_F(TextFileTest, FileWithAnotherHardLinkIsWrittenInPlace) {
+  const std::string path = tree.MakeFile("exchange.txt", "old content, longer than the new\r\n");
+  tree.SetMode("exchange.txt", 0640);
+  const std::string other = tree.Path("other.txt");
+  ASSERT_EQ(link(path.c_str(), other.c_str()), 0);
+  const struct stat before = StatOf(path);
+  EXPECT_EQ(WriteLines(path, {"new"}), 0);
+  EXPECT_EQ(Contents(path), "new\r\n");
+  EXPECT_EQ(Contents(other), "new\r\n");
+  const struct stat after = StatOf(path);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_nlink, 2u);
+  EXPECT_EQ(after.st_mode, S_IFREG | 0640);
+  EXPECT_EQ(Listing(tree.Root()), (std::set<std::string>{"exchange.txt", "other.txt"}));
+}
+
+// Written in place on a file system with no room left: the room for the new
+// text is claimed before the old content is touched, so a text larger than
+// the old file fails whole and the old bytes stay; one that fits is written.
+TEST_F(TextFileTest, InPlaceWriteOnAFullFileSystemKeepsTheOldBytesOrWritesWhole) {
+  const std::string dir = tree.MakeDir("full");
+  if (mount("filedesk-test", dir.c_str(), "tmpfs", 0, "size=64k") != 0)
+    GTEST_SKIP() << "no tmpfs can be mounted here";
+  struct Unmount {
+    std::string dir;
+    ~Unmount() { umount2(dir.c_str(), MNT_DETACH); }
+  } unmount{dir};
+  const std::string old = "view\r\nold\r\n";
+  const std::string path = tree.MakeFile("full/ex.txt", old);
+  ASSERT_EQ(link(path.c_str(), tree.Path("full/other.txt").c_str()), 0);
+  {
+    const UniqueFd filler(open((dir + "/filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+    const std::string block(4096, 'f');
+    while (write(filler.get(), block.data(), block.size()) > 0) {
+    }
+  }
+  const std::string big(3 * 4096, 'b');
+  EXPECT_EQ(WriteLines(path, {big}), 101);
+  EXPECT_EQ(host.IoErrorText(), "No space left on device");
+  EXPECT_EQ(Contents(path), old);
+  EXPECT_EQ(WriteLines(path, {"**"}), 0);
+  EXPECT_EQ(Contents(path), "**\r\n");
+  EXPECT_EQ(Contents(tree.Path("full/other.txt")), "**\r\n");
+}
+
+// As an ordinary user, in a directory everyone may write: a file the new file
+// cannot be given back to (another owner, or a group the user is not in) is
+// written in place, so its owner keeps it; the user's own file is replaced.
+TEST_F(TextFileTest, OrdinaryUserWritesInPlaceWhereOwnerOrGroupCannotBeKept) {
+  if (geteuid() != 0) GTEST_SKIP() << "making a file that belongs to someone else needs root";
+  struct Owned {
+    const char* rel;
+    uid_t uid;
+    gid_t gid;
+    bool replaced;
+  };
+  const uid_t user = testing::kUnprivilegedId;
+  const Owned files[] = {
+      {"board/theirs.txt", 0, 0, false},
+      {"board/their_group.txt", user, 0, false},
+      {"board/mine.txt", user, user, true},
+  };
+  tree.MakeDir("board");
+  tree.SetMode("board", 0777);
+  std::vector<ino_t> inodes;
+  for (const Owned& f : files) {
+    const std::string path = tree.MakeFile(f.rel, "old content, longer than the new\r\n");
+    ASSERT_EQ(chown(path.c_str(), f.uid, f.gid), 0);
+    tree.SetMode(f.rel, 0666);
+    inodes.push_back(StatOf(path).st_ino);
+  }
+  const auto report = RunUnprivileged([&] {
+    IoError error;
+    LinuxHost h(OptionsWithDrives({{'C', tree.Root()}}), error);
+    std::string out;
+    for (const Owned& f : files) {
+      TextFile file = h.CreateText(tree.Path(f.rel));
+      h.WriteTextLine(file, "new");
+      h.CloseText(file);
+      out += std::to_string(h.TakeIoError()) + " ";
+    }
+    return out;
+  });
+  ASSERT_TRUE(report.Ok()) << report.output;
+  EXPECT_EQ(report.output, "0 0 0 ");
+  for (std::size_t i = 0; i < std::size(files); ++i) {
+    const Owned& f = files[i];
+    SCOPED_TRACE(f.rel);
+    const struct stat after = StatOf(tree.Path(f.rel));
+    EXPECT_EQ(Contents(tree.Path(f.rel)), "new\r\n");
+    EXPECT_EQ(after.st_uid, f.uid);
+    EXPECT_EQ(after.st_gid, f.gid);
+    EXPECT_EQ(after.st_mode, S_IFREG | 0666);
+    EXPECT_EQ(after.st_ino != inodes[i], f.replaced);
+  }
+  EXPECT_EQ(Listing(tree.Path("board")),
+            (std::set<std::string>{"theirs.txt", "their_group.txt", "mine.txt"}));
 }
 
 TEST_F(TextFileTest, NewFileGetsTheModeTheUmaskLeaves) {
@@ -352,6 +518,8 @@ TEST_F(TextFileTest, PipeWithoutReaderIsAWriteError) {
 
 // Standard input is shared with whoever started the program: only the line and
 // its CR are taken, from a pipe and from a file alike, and it is never closed.
+// A line longer than max is read no further than that from a pipe: its writer
+// may never end it.
 TEST_F(TextFileTest, StandardInputGivesUpOnlyTheLine) {
   const std::string file_input = tree.MakeFile("stdin.txt", "from file\r\nrest");
   const auto report = RunInChild([&] {
@@ -369,7 +537,8 @@ TEST_F(TextFileTest, StandardInputGivesUpOnlyTheLine) {
     TextFile in = h.OpenText("");
     std::string out = std::to_string(h.ReadTextLine(in, 255).size());
     h.CloseText(in);
-    waitpid(writer, nullptr, 0);  // all of it is in the pipe now
+    kill(writer, SIGKILL);  // still waiting for room: nothing read the line on
+    waitpid(writer, nullptr, 0);
     char rest[64];
     const ssize_t n = read(STDIN_FILENO, rest, sizeof rest);
     out += "|" + std::string(rest, n > 0 ? n : 0);
@@ -382,7 +551,7 @@ TEST_F(TextFileTest, StandardInputGivesUpOnlyTheLine) {
     return out + "|" + std::to_string(h.TakeIoError());
   });
   ASSERT_TRUE(report.Ok()) << report.output;
-  EXPECT_EQ(report.output, "255|\nsecond\r\n|from file|10|0");
+  EXPECT_EQ(report.output, "255|" + std::string(64, 'p') + "|from file|10|0");
 }
 
 // From a terminal: Enter gives CR and ends the line at once, and the terminal's
