@@ -154,6 +154,13 @@ std::vector<int> Params(std::string_view text) {
 void KeyDecoder::Feed(std::uint8_t byte, Millis now) {
   Expire(now);
   last_byte_ = now;
+  if (EndsSequence(byte)) {
+    // A control byte is part of no key's sequence: the sequence was cut short
+    // and is dropped, and the byte is read as itself (Esc then Ctrl-C breaks).
+    Finish();
+    FeedGround(byte);
+    return;
+  }
   switch (state_) {
     case State::kGround: FeedGround(byte); break;
     case State::kEscape: FeedEscape(byte); break;
@@ -178,6 +185,11 @@ void KeyDecoder::Feed(std::uint8_t byte, Millis now) {
       break;
     case State::kUtf8: FeedUtf8(byte); break;
   }
+}
+
+bool KeyDecoder::EndsSequence(std::uint8_t byte) const {
+  if (byte >= 0x20 || state_ == State::kGround) return false;
+  return !(state_ == State::kEscape && byte == kKeyEsc);  // Esc Esc: see FeedEscape
 }
 
 void KeyDecoder::FeedGround(std::uint8_t byte) {

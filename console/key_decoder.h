@@ -38,6 +38,7 @@ class KeyDecoder {
  private:
   enum class State { kGround, kEscape, kCsi, kSs3, kLinuxFKey, kMouse, kUtf8 };
 
+  bool EndsSequence(std::uint8_t byte) const;
   void FeedGround(std::uint8_t byte);
   void FeedEscape(std::uint8_t byte);
   void FeedCsi(std::uint8_t byte);

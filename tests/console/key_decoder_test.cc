@@ -96,12 +96,57 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"character outside code page 437", "\xe2\x82\xac", {}}),
     CaseName);
 
-TEST(KeyDecoder, CtrlCIsABreakAndNotAKey) {
+// A control byte cannot be part of a key's sequence: it ends the sequence begun
+// (which is dropped) and is then read as itself.
+INSTANTIATE_TEST_SUITE_P(
+    ControlByteEndsASequence, KeyTable,
+    ::testing::Values(KeyCase{"Enter after Esc", "\x1b\r", {13}},
+                      KeyCase{"Enter inside SS3", "\x1bO\r", {13}},
+                      KeyCase{"Tab inside CSI", "\x1b[1\t", {9}},
+                      KeyCase{"Enter inside a linux F-key", "\x1b[[\r", {13}},
+                      KeyCase{"Enter inside a mouse report", "\x1b[M!\r", {13}},
+                      KeyCase{"Esc inside SS3 begins a key", "\x1bO\x1b[A", {0, 72}}),
+    CaseName);
+
+// Ctrl-C is the break wherever it comes: alone, or cutting short whatever
+// sequence was begun (Esc and Ctrl-C typed together are Alt-Ctrl-C).
+struct BreakCase {
+  const char* name;
+  std::string bytes;
+  Codes codes;  // the keys that still come out
+  friend void PrintTo(const BreakCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class CtrlCTable : public ::testing::TestWithParam<BreakCase> {};
+
+TEST_P(CtrlCTable, IsTheBreakAndNeverAKey) {
   KeyDecoder decoder;
-  decoder.Feed(3, 0);
+  for (char c : GetParam().bytes) decoder.Feed(static_cast<std::uint8_t>(c), 1000);
+  decoder.Expire(2000);
+  Codes codes;
+  while (decoder.HasKey()) codes.push_back(decoder.PopKey());
   EXPECT_TRUE(decoder.BreakSeen());
-  EXPECT_FALSE(decoder.HasKey());
+  EXPECT_EQ(codes, GetParam().codes);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Breaks, CtrlCTable,
+    ::testing::Values(BreakCase{"alone", "\x03", {}},
+                      BreakCase{"after Esc, or Alt-Ctrl-C", "\x1b\x03", {}},
+                      BreakCase{"after Esc Esc", "\x1b\x1b\x03", {27}},
+                      BreakCase{"inside SS3", "\x1bO\x03", {}},
+                      BreakCase{"inside SS3 with a modifier", "\x1bO5\x03", {}},
+                      BreakCase{"inside CSI", "\x1b[1;\x03", {}},
+                      BreakCase{"inside a linux F-key", "\x1b[[\x03", {}},
+                      BreakCase{"inside a mouse report", "\x1b[M \x03", {}},
+                      BreakCase{"inside a UTF-8 character", "\xc3\x03", {}},
+                      BreakCase{"keys before it stay", "x\x1b[B\x03", {'x', 0, 80}}),
+    [](const ::testing::TestParamInfo<BreakCase>& param_info) {
+      std::string name = param_info.param.name;
+      for (char& c : name)
+        if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+      return name;
+    });
 
 TEST(KeyDecoder, LoneEscWaitsForItsTimeout) {
   KeyDecoder decoder;
