@@ -226,7 +226,8 @@ void KeyDecoder::Feed(std::uint8_t byte, Millis now) {
 
 bool KeyDecoder::EndsSequence(std::uint8_t byte) const {
   if (byte >= 0x20 || state_ == State::kGround) return false;
-  return !(state_ == State::kEscape && byte == kKeyEsc);  // Esc Esc: see FeedEscape
+  if (state_ == State::kMouse && byte == 0) return false;  // a coordinate past 223
+  return !(state_ == State::kEscape && byte == kKeyEsc);   // Esc Esc: see FeedEscape
 }
 
 void KeyDecoder::FeedGround(std::uint8_t byte) {
@@ -346,7 +347,8 @@ void KeyDecoder::FeedLinuxFKey(std::uint8_t byte) {
 
 // The three values of an X10 mouse report are one byte each, or a UTF-8 pair
 // each when the terminal encodes them so (values above 95): a byte that can
-// begin a pair counts as a value of its own unless a continuation follows.
+// begin a pair counts as a value of its own unless a continuation follows. A
+// NUL is a value too: xterm sends it for a coordinate that does not fit a byte.
 void KeyDecoder::FeedMouse(std::uint8_t byte) {
   if (mouse_lead_) {
     mouse_lead_ = false;

@@ -229,9 +229,11 @@ std::string Params(Choices& c) {
 
 std::string Csi(Choices& c) { return kCsiIntroducers[c.Below(3)]; }
 
-// An X10 mouse value: a byte from 32, UTF-8 encoded from 128 on (mode 1005).
+// An X10 mouse value: a byte from 32, UTF-8 encoded from 128 on (mode 1005),
+// or the NUL xterm sends for a coordinate that does not fit.
 std::string MouseValue(Choices& c) {
-  const int value = 32 + c.Below(2016);
+  const int value = 32 + c.Below(2017);
+  if (value == 32 + 2016) return std::string(1, '\0');
   if (value < 0x80) return std::string(1, static_cast<char>(value));
   return {static_cast<char>(0xC0 | (value >> 6)), static_cast<char>(0x80 | (value & 0x3F))};
 }
