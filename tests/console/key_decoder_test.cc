@@ -141,8 +141,8 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"X10 mouse UTF-8 button", "\x1b[M\xc2\xa0!!x", {'x'}},
                       KeyCase{"X10 mouse raw high coordinate", "\x1b[M \xd0!x", {'x'}},
                       // xterm sends a coordinate past 223 as a NUL byte.
-                      KeyCase{"X10 mouse coordinate past 223",
-                              std::string("\x1b[M \0Px", 7), {'x'}},
+                      KeyCase{
+                          "X10 mouse coordinate past 223", std::string("\x1b[M \0Px", 7), {'x'}},
                       KeyCase{"SGR mouse release", "\x1b[<0;12;5m", {}},
                       KeyCase{"urxvt mouse", "\x1b[32;12;5M", {}},
                       KeyCase{"rxvt Alt-Down", "\x1b\x1b[B", {0, 160}},
