@@ -3,8 +3,6 @@
 // sequences, string sequences, megabytes of noise. None of it may act as a key:
 // the browser goes on as if nothing came, its results are exactly those of the
 // keys typed, and the terminal is given back.
-#include <termios.h>
-
 #include <cctype>
 #include <chrono>
 #include <cstdint>
@@ -18,6 +16,7 @@
 #include "tests/support/filedesk_options.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/temp_tree.h"
+#include "tests/support/terminal_given_back.h"
 
 namespace filedesk::testing {
 namespace {
@@ -29,16 +28,6 @@ bool BarAt(const PtySession& s, int col, int row) {
   for (int c = col; c < col + 13; ++c)
     if (s.At(c, row).bg != 1) return false;
   return true;
-}
-
-void ExpectTerminalGivenBack(const PtySession& s) {
-  EXPECT_FALSE(s.AltScreen());
-  EXPECT_TRUE(s.CursorVisible());
-  EXPECT_TRUE(s.CurrentPen().IsReset()) << ::testing::PrintToString(s.CurrentPen());
-  const struct termios t = s.Termios();
-  EXPECT_TRUE(t.c_lflag & ICANON);
-  EXPECT_TRUE(t.c_lflag & ECHO);
-  EXPECT_TRUE(t.c_lflag & ISIG);
 }
 
 // Drive C with four files (entries 2 to 5 below the root entry) and an
@@ -55,6 +44,16 @@ struct HostileRun {
   }
 
   PtyOptions Options() const { return FiledeskOptions(tree.Path("c"), {"D", exchange}); }
+
+  // With the cursor on a.txt: Space, then Esc; the results hold a.txt alone.
+  void FlagAndLeave(PtySession& s) const {
+    s.Send(" ");
+    s.Send("\033");
+    ASSERT_EQ(s.WaitExit(), 0) << s.ScreenText();
+    EXPECT_EQ(Contents(exchange), "C:\\a.txt        \r\n**\r\n");
+    EXPECT_FALSE(Exists(viewed));
+    ExpectTerminalGivenBack(s);
+  }
 };
 
 // A stream that gives no key. Any key it let through shows in the results:
@@ -79,12 +78,7 @@ TEST_P(HostileStreams, ActAsNoKey) {
   s.Send(GetParam().bytes);
   ASSERT_TRUE(s.WaitQuiet(milliseconds(300)));
   EXPECT_TRUE(BarAt(s, 3, 6)) << s.ScreenText();
-  s.Send(" ");
-  s.Send("\033");
-  ASSERT_EQ(s.WaitExit(), 0) << s.ScreenText();
-  EXPECT_EQ(Contents(run.exchange), "C:\\a.txt        \r\n**\r\n");
-  EXPECT_FALSE(Exists(run.viewed));
-  ExpectTerminalGivenBack(s);
+  run.FlagAndLeave(s);
 }
 
 std::string Repeat(std::string_view piece, int times) {
@@ -158,12 +152,9 @@ TEST(HostileNoise, MegabytesOfRandomBytesOnTheHelpScreen) {
   ASSERT_TRUE(s.WaitFor([](const PtySession& p) {
     return BarAt(p, 3, 5) && p.RowText(6).substr(2, 13) == "a.txt        ";
   })) << s.ScreenText();
-  s.Send("\033[B ");
-  s.Send("\033");
-  ASSERT_EQ(s.WaitExit(), 0) << s.ScreenText();
-  EXPECT_EQ(Contents(run.exchange), "C:\\a.txt        \r\n**\r\n");
-  EXPECT_FALSE(Exists(run.viewed));
-  ExpectTerminalGivenBack(s);
+  s.Send("\033[B");
+  ASSERT_TRUE(s.WaitFor([](const PtySession& p) { return BarAt(p, 3, 6); })) << s.ScreenText();
+  run.FlagAndLeave(s);
 }
 
 }  // namespace

@@ -6,33 +6,17 @@
 // read as a code page 437 name that may be listed come back from the host
 // turn as themselves.
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
 #include "console/cp437.h"
 #include "host/host_name.h"
+#include "tests/fuzz/fuzz_check.h"
 
 namespace filedesk {
 namespace {
 
-std::string Hex(std::string_view bytes) {
-  std::string hex;
-  for (char b : bytes) {
-    char digits[4];
-    std::snprintf(digits, sizeof digits, "%02x ",
-                  static_cast<unsigned>(static_cast<std::uint8_t>(b)));
-    hex += digits;
-  }
-  return hex;
-}
-
-void Check(bool ok, const char* what, std::string_view bytes) {
-  if (ok) return;
-  std::fprintf(stderr, "check failed: %s: %s\n", what, Hex(bytes).c_str());
-  std::abort();
-}
+using fuzz::Check;
 
 // What the program may list: no control byte, no backslash, no trailing blank.
 bool IsListable(std::string_view cp437) {

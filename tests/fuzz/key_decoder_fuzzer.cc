@@ -9,13 +9,12 @@
 // keys however the reads are split and whenever the caller looks for expired
 // sequences.
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "console/key_codes.h"
 #include "console/key_decoder.h"
+#include "tests/fuzz/fuzz_check.h"
 
 namespace filedesk {
 namespace {
@@ -23,24 +22,7 @@ namespace {
 using Millis = KeyDecoder::Millis;
 using Codes = std::vector<std::uint8_t>;
 
-std::string Hex(const std::string& bytes) {
-  std::string hex;
-  for (char b : bytes) {
-    char digits[4];
-    std::snprintf(digits, sizeof digits, "%02x ",
-                  static_cast<unsigned>(static_cast<std::uint8_t>(b)));
-    hex += digits;
-  }
-  return hex;
-}
-
-// Stops the run with what failed and, where given, the bytes it was about.
-void Check(bool ok, const char* what, const std::string& bytes = {}) {
-  if (ok) return;
-  std::fprintf(stderr, "check failed: %s%s%s\n", what, bytes.empty() ? "" : ": ",
-               Hex(bytes).c_str());
-  std::abort();
-}
+using fuzz::Check;
 
 // The script's choices, read off the fuzzer's bytes; past the end every choice is 0.
 class Choices {
