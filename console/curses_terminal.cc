@@ -243,7 +243,7 @@ struct CursesTerminal::State {
   bool Utf8 = true;
   Palette Colours = Palette::kSixteen;
   std::array<Glyph, 256> Glyphs{};
-  KeyDecoder Decoder;
+  KeyDecoder Decoder{KeyDecoder::EscapeDelayFrom(std::getenv("ESCDELAY"))};
 
   CellImage Latest;  // the image last given to Show
   int CursorCol = 1;

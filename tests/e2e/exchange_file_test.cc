@@ -26,7 +26,7 @@
 #include "tests/support/filedesk_options.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/temp_tree.h"
-#include "tests/support/terminal_checks.h"
+#include "tests/support/terminal_given_back.h"
 
 namespace filedesk::testing {
 namespace {

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <sys/types.h>
-#include <termios.h>
 
 #include <chrono>
 #include <fstream>
@@ -17,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/pty_session.h"
+#include "tests/support/terminal_given_back.h"
 
 namespace filedesk::testing {
 
@@ -39,18 +39,6 @@ inline int CursorRow(const PtySession& s) {
   for (int row = 5; row <= 22; ++row)
     if (s.At(3, row).bg == 1) return row;
   return 0;
-}
-
-// The terminal as a shell expects it: the normal screen, a visible cursor, the
-// pen reset, and the line in cooked mode with echo and signals.
-inline void ExpectTerminalGivenBack(const PtySession& s) {
-  EXPECT_FALSE(s.AltScreen());
-  EXPECT_TRUE(s.CursorVisible());
-  EXPECT_TRUE(s.CurrentPen().IsReset()) << ::testing::PrintToString(s.CurrentPen());
-  const struct termios t = s.Termios();
-  EXPECT_TRUE(t.c_lflag & ICANON);
-  EXPECT_TRUE(t.c_lflag & ECHO);
-  EXPECT_TRUE(t.c_lflag & ISIG);
 }
 
 // Every cell's glyph and colours, but for what changes on its own in the

@@ -1,5 +1,6 @@
-// What every end-to-end run must leave behind, whatever its way out: the
-// terminal as the program found it.
+// The check that a run of the real binary gave the terminal back as it found
+// it: the main screen, a visible cursor, the default pen, and the line
+// discipline's cooked mode with echo and signals.
 #pragma once
 
 #include <termios.h>
@@ -10,8 +11,6 @@
 
 namespace filedesk::testing {
 
-// The normal screen, the cursor shown, the pen reset, and the line settings
-// of a shell's prompt (canonical input, echo, signals from keys).
 inline void ExpectTerminalGivenBack(const PtySession& s) {
   EXPECT_FALSE(s.AltScreen());
   EXPECT_TRUE(s.CursorVisible());
