@@ -6,7 +6,8 @@
 //    (listing_limit DIR) of the same directory;
 //  - the bytes written for the first browser screen and per Down, Right and
 //    PgDn, against the minimum for the cells that changed (screen_cost.h);
-//  - key to screen over 200 Downs, against a raw echo (listing_limit --echo);
+//  - key to screen over 200 Downs, against a raw echo (listing_limit --echo)
+//    timed alternately with them;
 //  - CPU and wake-ups of the waiting browser over 10 s, against the status
 //    line's changes in the same window;
 //  - peak RSS at 100 and at 100k files, against the limit listing's own.
@@ -321,40 +322,61 @@ double TimeKey(PtySession& s, const std::string& key, const ScreenTest& done) {
   return ms;
 }
 
+// The raw echo (listing_limit --echo), for key to screen's floor.
+class Echo {
+ public:
+  explicit Echo(const Paths& paths) : session_(Options(paths)) {
+    const auto ready = [](const PtySession& p) {
+      return p.Output().find("READY ") != std::string::npos &&
+             p.Output().find('\n') != std::string::npos;
+    };
+    if (!session_.WaitFor(ready)) Fail("the echo did not start:\n" + session_.ScreenText());
+    reply_ = std::stoul(session_.Output().substr(session_.Output().find("READY ") + 6));
+  }
+  // The session's own end kills the echo if it does not take the 'q'.
+  ~Echo() {
+    try {
+      session_.Send("q");
+      session_.WaitExit();
+    } catch (const std::exception&) {
+    }
+  }
+
+  double Time() {
+    const std::size_t expected = session_.Output().size() + reply_;
+    return TimeKey(session_, "x",
+                   [expected](const PtySession& p) { return p.Output().size() >= expected; });
+  }
+
+ private:
+  static PtyOptions Options(const Paths& paths) {
+    PtyOptions options;
+    options.argv = {paths.limit, "--echo"};
+    return options;
+  }
+
+  PtySession session_;
+  std::size_t reply_ = 0;
+};
+
 // Downs down the first column, back to the top with Home (not timed) before
-// the bar would leave it.
-void MeasureKeyToScreen(PtySession& s) {
-  std::vector<double> ms;
+// the bar would leave it; after each Down one round trip of the raw echo, so
+// that a busy moment of the machine falls on both alike.
+void MeasureKeyToScreen(PtySession& s, const Paths& paths) {
+  Echo echo(paths);
+  std::vector<double> ms, echo_ms;
   while (static_cast<int>(ms.size()) < kTimedKeys) {
     SendAndWait(s, kHome, BarAtCell(0, 0));
     s.WaitQuiet(kSettle);
-    for (int row = 0; row < kGridRows - 1 && static_cast<int>(ms.size()) < kTimedKeys; ++row)
+    for (int row = 0; row < kGridRows - 1 && static_cast<int>(ms.size()) < kTimedKeys; ++row) {
       ms.push_back(TimeKey(s, kDown, BarMovedDown(0, row)));
+      echo_ms.push_back(echo.Time());
+    }
   }
   Print("key_median_ms", Median(ms));
   Print("key_p99_ms", Percentile99(ms));
-}
-
-void MeasureEcho(const Paths& paths) {
-  PtyOptions options;
-  options.argv = {paths.limit, "--echo"};
-  PtySession s(options);
-  const auto ready = [](const PtySession& p) {
-    return p.Output().find("READY ") != std::string::npos &&
-           p.Output().find('\n') != std::string::npos;
-  };
-  if (!s.WaitFor(ready)) Fail("the echo did not start:\n" + s.ScreenText());
-  const std::size_t reply = std::stoul(s.Output().substr(s.Output().find("READY ") + 6));
-  std::vector<double> ms;
-  for (int i = 0; i < kTimedKeys; ++i) {
-    const std::size_t expected = s.Output().size() + reply;
-    ms.push_back(
-        TimeKey(s, "x", [expected](const PtySession& p) { return p.Output().size() >= expected; }));
-  }
-  s.Send("q");
-  s.WaitExit();
-  Print("echo_median_ms", Median(ms));
-  Print("echo_p99_ms", Percentile99(ms));
+  Print("echo_median_ms", Median(echo_ms));
+  Print("echo_p99_ms", Percentile99(echo_ms));
 }
 
 // ---- Idle
@@ -422,7 +444,7 @@ void MeasureLargeDirectory(const Paths& paths, int runs) {
   Print("first_screen_minimum", static_cast<double>(browser.first.minimum));
   PtySession& s = *browser.session;
   MeasureKeyBytes(s);
-  MeasureKeyToScreen(s);
+  MeasureKeyToScreen(s, paths);
   Print("rss_100k_kb", static_cast<double>(StatusField(s.Pid(), "VmHWM")));
   Print("limit_rss_100k_kb", static_cast<double>(listing.peak_rss_kb));
   Quit(s);
@@ -458,7 +480,6 @@ int main(int argc, char** argv) {
   const Paths paths{argv[1], argv[2], argv[3], std::string(argv[3]) + "/exchange.txt"};
   const int runs = argc == 5 ? std::max(1, std::atoi(argv[4])) : 3;
   bool all = Measure("the browser at 100k files", [&] { MeasureLargeDirectory(paths, runs); });
-  all = Measure("the raw echo", [&] { MeasureEcho(paths); }) && all;
   all = Measure("the browser at 100 files", [&] { MeasureSmallDirectory(paths); }) && all;
   return all ? 0 : 1;
 }
