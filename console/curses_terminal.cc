@@ -42,6 +42,19 @@ Millis NextQuantumBoundary() {
   return (NowMs() / q + 1) * q;
 }
 
+// The boundary that ends the quanta-th quantum from start on, the one running
+// at start being the first.
+Millis QuantumBoundaryAfter(Millis start, int quanta) {
+  const Millis q = CursesTerminal::kQuantumMs;
+  return (start / q + quanta) * q;
+}
+
+// The whole quanta from start to now: the boundaries passed, at most quanta.
+int QuantaPassed(Millis start, Millis now, int quanta) {
+  const Millis q = CursesTerminal::kQuantumMs;
+  return static_cast<int>(std::min<Millis>(now / q - start / q, quanta));
+}
+
 // Text-mode colour order to the terminal's (ANSI) order.
 constexpr std::array<short, 8> kAnsi = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                         COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
@@ -411,11 +424,17 @@ void CursesTerminal::Bell() {
   beep();
 }
 
-bool CursesTerminal::PollKey() {
+bool CursesTerminal::PollKey() { return PollKeyWithin(1).Waiting; }
+
+// One poll(2) for the whole wait: the system wakes the program for a key, a
+// signal, a window change or the end of the last quantum, and not for the
+// quanta between.
+KeyPoll CursesTerminal::PollKeyWithin(int quanta) {
   State& s = *state_;
   s.Start();
-  if (!s.Decoder.HasKey()) s.WaitInput(NextQuantumBoundary(), true);
-  return s.Decoder.HasKey();
+  const Millis start = NowMs();
+  if (!s.Decoder.HasKey()) s.WaitInput(QuantumBoundaryAfter(start, quanta), true);
+  return {s.Decoder.HasKey(), QuantaPassed(start, NowMs(), quanta)};
 }
 
 int CursesTerminal::ReadKey() {
