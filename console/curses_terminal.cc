@@ -6,6 +6,7 @@
 #include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <term.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -16,11 +17,13 @@
 #include <clocale>
 #include <csignal>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
 #include "console/cp437.h"
 #include "console/key_decoder.h"
+#include "console/screen_writer.h"
 #include "console/unique_fd.h"
 
 namespace filedesk {
@@ -161,10 +164,8 @@ extern "C" void OnFatalSignal(int signo) {
   raise(signo);
 }
 
-// A terminfo string without its padding marks ("$<5>"), or nothing.
-std::string TerminfoString(const char* name) {
-  char* value = tigetstr(name);
-  if (value == nullptr || value == reinterpret_cast<char*>(-1)) return {};
+// Terminfo text without its padding marks ("$<5>").
+std::string WithoutPadding(const char* value) {
   std::string text;
   for (const char* c = value; *c; ++c) {
     if (c[0] == '$' && c[1] == '<') {
@@ -175,6 +176,36 @@ std::string TerminfoString(const char* name) {
     text += *c;
   }
   return text;
+}
+
+const char* TerminfoRaw(const char* name) {
+  char* value = tigetstr(name);
+  if (value == nullptr || value == reinterpret_cast<char*>(-1)) return nullptr;
+  return value;
+}
+
+// A terminfo string without its padding marks, or nothing.
+std::string TerminfoString(const char* name) {
+  const char* value = TerminfoRaw(name);
+  return value ? WithoutPadding(value) : std::string();
+}
+
+bool TerminfoFlag(const char* name) { return tigetflag(name) > 0; }
+
+// A parameterised terminfo string filled in, or nothing when the terminal
+// lacks it.
+std::string Terminfo1(const char* name, int p1) {
+  const char* value = TerminfoRaw(name);
+  if (!value) return {};
+  const char* filled = tiparm(value, p1);
+  return filled ? WithoutPadding(filled) : std::string();
+}
+
+std::string Terminfo2(const char* name, int p1, int p2) {
+  const char* value = TerminfoRaw(name);
+  if (!value) return {};
+  const char* filled = tiparm(value, p1, p2);
+  return filled ? WithoutPadding(filled) : std::string();
 }
 
 // Called with the modes found at start, once the terminal description is known.
@@ -197,6 +228,122 @@ void ArmEmergencyRestore(int fd, const struct termios& found) {
   }
 }
 
+// The colours the terminal can show: sixteen foregrounds, eight with bold for
+// the bright ones, or none (bold and reverse stand in for them).
+Palette ChoosePalette() {
+  const int colours = tigetnum("colors");
+  const bool ansi = TerminfoRaw("setaf") && TerminfoRaw("setab");
+  if (ansi && colours >= 16) return Palette::kSixteen;
+  if (colours >= 8 && (ansi || (TerminfoRaw("setf") && TerminfoRaw("setb"))))
+    return Palette::kEight;
+  return Palette::kMono;
+}
+
+// The pen a cell in attr needs on this palette.
+CellPen PenOf(std::uint8_t attr, Palette palette) {
+  const int fg = attr & 0x0F;
+  const int bg = (attr >> 4) & 0x07;
+  CellPen pen;
+  pen.Blink = (attr & kBlinkBit) != 0;
+  switch (palette) {
+    case Palette::kSixteen:
+      pen.Fg = fg;
+      pen.Bg = bg;
+      break;
+    case Palette::kEight:
+      pen.Fg = fg % 8;
+      pen.Bg = bg;
+      pen.Bold = fg >= 8;
+      break;
+    case Palette::kMono:
+      pen.Bold = fg >= 8;
+      pen.Reverse = bg != 0;
+      break;
+  }
+  return pen;
+}
+
+// The sequence that sets text-mode colour n (0-15, or 0-7 for a background):
+// in the terminal's ANSI order, or its own (text-mode) order when it has only
+// that.
+std::string ColourSequence(bool background, int n) {
+  if (TerminfoRaw(background ? "setab" : "setaf"))
+    return Terminfo1(background ? "setab" : "setaf", kAnsi[n % 8] + (n >= 8 ? 8 : 0));
+  return Terminfo1(background ? "setb" : "setf", n % 8);
+}
+
+// A relative move by n cells: the one-cell form where the terminal has one,
+// except a cursor-down that is a line feed (the terminal may turn it into a
+// new line).
+std::string Moving(const char* many, const char* one, int n) {
+  if (n == 1 && one) {
+    const std::string single = TerminfoString(one);
+    if (!single.empty() && single.find('\n') == std::string::npos) return single;
+  }
+  return Terminfo1(many, n);
+}
+
+TerminalDialect DialectFromTerminfo(Palette palette) {
+  TerminalDialect d;
+  d.Cols = COLS;
+  d.Rows = LINES;
+  d.LastCellScrolls = TerminfoFlag("am") && !TerminfoFlag("xenl");
+  d.ErasesInPenBackground = TerminfoFlag("bce");
+  d.ClearScreen = TerminfoString("clear");
+  d.ClearToEol = TerminfoString("el");
+  d.AttrsOff = TerminfoString("sgr0");
+  d.ColoursOff = TerminfoString("op");
+  d.Bold = TerminfoString("bold");
+  d.Blink = TerminfoString("blink");
+  d.Reverse = TerminfoString("rev");
+  d.AltCharsetOn = TerminfoString("smacs");
+  d.AltCharsetOff = TerminfoString("rmacs");
+  d.AttrsOffEndsAltCharset =
+      !d.AltCharsetOff.empty() && d.AttrsOff.find(d.AltCharsetOff) != std::string::npos;
+  if (palette != Palette::kMono) {
+    for (int n = 0; n < (palette == Palette::kSixteen ? 16 : 8); ++n)
+      d.Foreground[static_cast<std::size_t>(n)] = ColourSequence(false, n);
+    for (int n = 0; n < 8; ++n) d.Background[static_cast<std::size_t>(n)] = ColourSequence(true, n);
+  }
+  d.CarriageReturn = TerminfoString("cr");
+  d.MoveTo = [](int row, int col) { return Terminfo2("cup", row - 1, col - 1); };
+  d.ToColumn = [](int col) { return Terminfo1("hpa", col - 1); };
+  d.ToRow = [](int row) { return Terminfo1("vpa", row - 1); };
+  d.Right = [](int n) { return Moving("cuf", "cuf1", n); };
+  d.Left = [](int n) { return Moving("cub", "cub1", n); };
+  d.Down = [](int n) { return Moving("cud", nullptr, n); };
+  d.Up = [](int n) { return Moving("cuu", "cuu1", n); };
+  return d;
+}
+
+// How each byte goes out: its glyph in UTF-8, or the one byte of its stand-in
+// (from the alternate character set when the stand-in is a line-drawing one).
+GlyphBytes GlyphBytesOf(std::uint8_t byte, bool utf8) {
+  GlyphBytes out;
+  if (utf8) {
+    const char32_t glyph = Cp437Glyph(byte);
+    out.Bytes = EncodeUtf8(glyph);
+    out.Blank = glyph == U' ';
+    return out;
+  }
+  const Glyph glyph = GlyphOf(byte, false);
+  out.AltCharset = glyph.Attrs != 0;
+  out.Bytes =
+      std::string(1, glyph.Wch >= 0 && glyph.Wch <= 0xFF ? static_cast<char>(glyph.Wch) : '?');
+  out.Blank = !out.AltCharset && out.Bytes == " ";
+  return out;
+}
+
+ScreenWriter MakeScreenWriter(Palette palette, bool utf8) {
+  std::array<CellPen, 256> pens{};
+  std::array<GlyphBytes, 256> glyphs{};
+  for (int b = 0; b < 256; ++b) {
+    pens[static_cast<std::size_t>(b)] = PenOf(static_cast<std::uint8_t>(b), palette);
+    glyphs[static_cast<std::size_t>(b)] = GlyphBytesOf(static_cast<std::uint8_t>(b), utf8);
+  }
+  return ScreenWriter(DialectFromTerminfo(palette), pens, std::move(glyphs));
+}
+
 }  // namespace
 
 struct CursesTerminal::State {
@@ -212,8 +359,7 @@ struct CursesTerminal::State {
   FILE* In = nullptr;
   SCREEN* Screen = nullptr;
   bool Utf8 = true;
-  Palette Colours = Palette::kSixteen;
-  std::array<Glyph, 256> Glyphs{};
+  std::optional<ScreenWriter> Writer;
   KeyDecoder Decoder;
 
   CellImage Latest;  // the image last given to Show
@@ -225,9 +371,10 @@ struct CursesTerminal::State {
   bool TooSmall = false;
 
   void Start();
-  void SetUpColours();
-  void CellLook(std::uint8_t attr, attr_t& attrs, short& pair) const;
   void Paint();
+  void WriteOut(const std::string& bytes);
+  void ReleasePen();
+  void ResumeScreen();
   void ShowEnlargeRequest();
   void FollowWindowSize();
   void FollowResize();
@@ -265,50 +412,8 @@ void CursesTerminal::State::Start() {
   keypad(stdscr, FALSE);
   scrollok(stdscr, FALSE);
   curs_set(1);
-  SetUpColours();
-  for (int b = 0; b < 256; ++b) Glyphs[b] = GlyphOf(static_cast<std::uint8_t>(b), Utf8);
+  Writer.emplace(MakeScreenWriter(ChoosePalette(), Utf8));
   TooSmall = LINES < kScreenRows || COLS < kScreenCols;
-}
-
-void CursesTerminal::State::SetUpColours() {
-  if (!has_colors()) {
-    Colours = Palette::kMono;
-    return;
-  }
-  start_color();
-  if (COLORS >= 16 && COLOR_PAIRS > 128) {
-    Colours = Palette::kSixteen;
-    for (short fg = 0; fg < 16; ++fg)
-      for (short bg = 0; bg < 8; ++bg)
-        init_pair(static_cast<short>(1 + fg * 8 + bg),
-                  static_cast<short>(kAnsi[fg % 8] + (fg >= 8 ? 8 : 0)), kAnsi[bg]);
-  } else if (COLORS >= 8 && COLOR_PAIRS >= 64) {
-    Colours = Palette::kEight;
-    assume_default_colors(COLOR_BLACK, COLOR_BLACK);  // pair 0 is black on black
-    for (short fg = 0; fg < 8; ++fg)
-      for (short bg = 0; bg < 8; ++bg)
-        if (fg * 8 + bg != 0) init_pair(static_cast<short>(fg * 8 + bg), kAnsi[fg], kAnsi[bg]);
-  } else {
-    Colours = Palette::kMono;
-  }
-}
-
-void CursesTerminal::State::CellLook(std::uint8_t attr, attr_t& attrs, short& pair) const {
-  const int fg = attr & 0x0F;
-  const int bg = (attr >> 4) & 0x07;
-  attrs = (attr & kBlinkBit) ? A_BLINK : A_NORMAL;
-  switch (Colours) {
-    case Palette::kSixteen: pair = static_cast<short>(1 + fg * 8 + bg); break;
-    case Palette::kEight:
-      pair = static_cast<short>((fg % 8) * 8 + bg);
-      if (fg >= 8) attrs |= A_BOLD;
-      break;
-    case Palette::kMono:
-      pair = 0;
-      if (fg >= 8) attrs |= A_BOLD;
-      if (bg != 0) attrs |= A_REVERSE;
-      break;
-  }
 }
 
 void CursesTerminal::State::Paint() {
@@ -317,35 +422,49 @@ void CursesTerminal::State::Paint() {
     ShowEnlargeRequest();
     return;
   }
-  if (FullRepaint) clearok(curscr, TRUE);
-  for (int row = 1; row <= kScreenRows; ++row)
-    for (int col = 1; col <= kScreenCols; ++col) {
-      const std::uint8_t ch = Latest.Char(col, row);
-      const std::uint8_t attr = Latest.Attr(col, row);
-      if (!FullRepaint && ch == Painted.Char(col, row) && attr == Painted.Attr(col, row)) continue;
-      attr_t attrs = 0;
-      short pair = 0;
-      CellLook(attr, attrs, pair);
-      const Glyph& glyph = Glyphs[ch];
-      const wchar_t text[2] = {glyph.Wch, L'\0'};
-      cchar_t cell;
-      setcchar(&cell, text, attrs | glyph.Attrs, pair, nullptr);
-      mvwadd_wch(stdscr, row - 1, col - 1, &cell);  // ERR in the bottom-right cell, yet drawn
-    }
-  wmove(stdscr, CursorRow - 1, CursorCol - 1);
-  wnoutrefresh(stdscr);
-  doupdate();
+  WriteOut(Writer->Update(FullRepaint ? nullptr : &Painted, Latest, CursorCol, CursorRow));
   Painted = Latest;
   FullRepaint = false;
 }
 
+// The cells go out past ncurses' own drawing, so that an update sends only
+// what changed since the last, the pen included; ncurses keeps the modes,
+// the alternate screen and the enlarge request.
+void CursesTerminal::State::WriteOut(const std::string& bytes) {
+  if (bytes.empty()) return;
+  fflush(Out);
+  WriteAll(fileno(Out), bytes);
+}
+
+// Before ncurses writes again: the terminal's own pen, and the cursor where
+// ncurses last put it, as it believes them to be.
+void CursesTerminal::State::ReleasePen() {
+  if (!Writer) return;
+  WriteOut(Writer->Release(getcurx(curscr) + 1, getcury(curscr) + 1));
+}
+
+// After endwin ncurses takes the terminal back (its alternate screen
+// included) at its next update: one of a blank screen, which the image is then
+// painted over whole.
+void CursesTerminal::State::ResumeScreen() {
+  werase(stdscr);
+  clearok(curscr, TRUE);
+  wnoutrefresh(stdscr);
+  doupdate();
+  Writer->Forget();
+  FullRepaint = true;
+}
+
 void CursesTerminal::State::ShowEnlargeRequest() {
+  ReleasePen();
+  clearok(curscr, TRUE);
   werase(stdscr);
   const std::string size = std::to_string(COLS) + " x " + std::to_string(LINES);
   mvwaddnstr(stdscr, 0, 0, "Please enlarge this terminal", COLS);
   if (LINES > 1) mvwaddnstr(stdscr, 1, 0, ("to 80 x 25 (now " + size + ").").c_str(), COLS);
   wnoutrefresh(stdscr);
   doupdate();
+  Writer->Forget();
   FullRepaint = true;  // the image comes back whole
 }
 
@@ -354,6 +473,7 @@ void CursesTerminal::State::FollowWindowSize() {
   if (ioctl(ReadFd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
     resize_term(size.ws_row, size.ws_col);
   TooSmall = LINES < kScreenRows || COLS < kScreenCols;
+  Writer->Resize(COLS, LINES);
   FullRepaint = true;
 }
 
@@ -466,6 +586,7 @@ bool CursesTerminal::BreakRequested() {
 void CursesTerminal::HandOver() {
   State& s = *state_;
   if (!s.Started || s.HandedOver) return;
+  s.ReleasePen();
   def_prog_mode();
   endwin();
   s.HandedOver = true;
@@ -476,6 +597,7 @@ void CursesTerminal::TakeBack() {
   if (!s.Started || !s.HandedOver) return;
   s.HandedOver = false;
   reset_prog_mode();
+  s.ResumeScreen();
   s.Decoder.DropPartial();
   // A window change while the child ran sends no signal we saw; look again.
   s.FollowWindowSize();
@@ -487,7 +609,10 @@ void CursesTerminal::Shutdown(std::string_view farewell) {
   s.ShutDown = true;
   g_emergency.Fd = -1;
   if (s.Started) {
-    if (s.HandedOver) reset_prog_mode();
+    if (s.HandedOver)
+      reset_prog_mode();
+    else
+      s.ReleasePen();
     curs_set(1);
     endwin();
     delscreen(s.Screen);
