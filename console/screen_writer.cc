@@ -1,8 +1,9 @@
 #include "console/screen_writer.h"
 
-#include <map>
+#include <algorithm>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace filedesk {
 
@@ -28,6 +29,26 @@ void Shortest(std::optional<std::string>& best, std::optional<std::string> candi
 std::optional<std::string> Present(std::string text) {
   if (text.empty()) return std::nullopt;
   return text;
+}
+
+// A move formatted once and kept: formatting a terminfo string costs more than
+// the rest of an update.
+const std::string& Cached(std::vector<std::optional<std::string>>& cache, std::size_t index,
+                          const std::function<std::string()>& make) {
+  if (index >= cache.size()) cache.resize(index + 1);
+  if (!cache[index]) cache[index] = make();
+  return *cache[index];
+}
+
+const std::string& Cached(std::vector<std::optional<std::string>>& cache, int n,
+                          const std::function<std::string(int)>& make) {
+  return Cached(cache, static_cast<std::size_t>(n), [&] { return make(n); });
+}
+
+bool SameRow(const CellImage& a, const CellImage& b, int row) {
+  const auto from = static_cast<std::size_t>(CellImage::Offset(1, row));
+  return std::equal(a.bytes.begin() + from, a.bytes.begin() + from + 2 * kScreenCols,
+                    b.bytes.begin() + from);
 }
 
 bool SamePen(const CellPen& a, const CellPen& b) {
@@ -68,7 +89,34 @@ struct ScreenWriter::Output {
 
 ScreenWriter::ScreenWriter(TerminalDialect dialect, std::array<CellPen, 256> pens,
                            std::array<GlyphBytes, 256> glyphs)
-    : dialect_(std::move(dialect)), pens_(pens), glyphs_(std::move(glyphs)) {}
+    : dialect_(std::move(dialect)), pens_(pens), glyphs_(std::move(glyphs)) {
+  NumberTheLooks();
+}
+
+// Bytes that go out alike, and attributes that set the same pen, get the same
+// number, so that comparing two cells compares two numbers each; every blank
+// is glyph 0, and of its attribute only the background and reverse count.
+void ScreenWriter::NumberTheLooks() {
+  for (std::size_t b = 0; b < 256; ++b) {
+    glyph_look_[b] = glyphs_[b].Blank ? 0 : static_cast<std::uint16_t>(b + 1);
+    for (std::size_t earlier = 0; earlier < b && glyph_look_[b] != 0; ++earlier)
+      if (!glyphs_[earlier].Blank && glyphs_[earlier].Bytes == glyphs_[b].Bytes &&
+          glyphs_[earlier].AltCharset == glyphs_[b].AltCharset) {
+        glyph_look_[b] = glyph_look_[earlier];
+        break;
+      }
+  }
+  for (std::size_t a = 0; a < 256; ++a) {
+    pen_look_[a] = static_cast<std::uint8_t>(a);
+    blank_look_[a] = static_cast<std::uint8_t>(a);
+    for (std::size_t earlier = 0; earlier < a; ++earlier) {
+      if (SamePen(pens_[earlier], pens_[a]) && pen_look_[a] == a) pen_look_[a] = pen_look_[earlier];
+      if (pens_[earlier].Bg == pens_[a].Bg && pens_[earlier].Reverse == pens_[a].Reverse &&
+          blank_look_[a] == a)
+        blank_look_[a] = blank_look_[earlier];
+    }
+  }
+}
 
 void ScreenWriter::Forget() { state_ = State{}; }
 
@@ -79,22 +127,30 @@ void ScreenWriter::Resize(int cols, int rows) {
 }
 
 std::string ScreenWriter::Update(const CellImage* shown, const CellImage& next, int col, int row) {
-  State from_clear = state_;
-  std::string cleared = FromClearedScreen(next, col, row, from_clear);
-  if (shown == nullptr) {
-    state_ = from_clear;
-    return cleared;
-  }
+  if (shown == nullptr) return FromClearedScreen(next, col, row, state_);
   State in_place = state_;
   Output out;
   ChangedCells(shown, next, in_place, out);
   MoveCursor(next, col, row, in_place, out);
-  if (out.Bytes.size() <= cleared.size()) {
-    state_ = in_place;
-    return std::move(out.Bytes);
+  if (ClearMayBeShorter(next, out.Bytes.size())) {
+    State from_clear = state_;
+    std::string cleared = FromClearedScreen(next, col, row, from_clear);
+    if (cleared.size() < out.Bytes.size()) {
+      state_ = from_clear;
+      return cleared;
+    }
   }
-  state_ = from_clear;
-  return cleared;
+  state_ = in_place;
+  return std::move(out.Bytes);
+}
+
+// After a clear every glyph that is not a blank has to be written again, one
+// byte each at the least: most updates are shorter than that and need not try.
+bool ScreenWriter::ClearMayBeShorter(const CellImage& next, std::size_t in_place_bytes) const {
+  std::size_t glyphs = 0;
+  for (std::size_t i = 0; i < next.bytes.size(); i += 2)
+    if (glyph_look_[next.bytes[i]] != 0 && ++glyphs >= in_place_bytes) return false;
+  return true;
 }
 
 std::string ScreenWriter::Release(int col, int row) {
@@ -143,7 +199,8 @@ std::string ScreenWriter::FromClearedScreen(const CellImage& next, int col, int 
 
 void ScreenWriter::ChangedCells(const CellImage* shown, const CellImage& next, State& state,
                                 Output& out) const {
-  for (int row = 1; row <= kScreenRows; ++row) WriteRow(shown, next, row, state, out);
+  for (int row = 1; row <= kScreenRows; ++row)
+    if (!shown || !SameRow(*shown, next, row)) WriteRow(shown, next, row, state, out);
 }
 
 // The changed cells of one row, left to right. Where the rest of the row is
@@ -157,7 +214,9 @@ void ScreenWriter::WriteRow(const CellImage* shown, const CellImage& next, int r
   for (int col = 1; col <= kScreenCols; ++col) {
     const std::uint8_t ch = next.Char(col, row);
     const std::uint8_t attr = next.Attr(col, row);
-    if (shown && LooksAlike(shown->Char(col, row), shown->Attr(col, row), ch, attr)) continue;
+    if (shown && ((shown->Char(col, row) == ch && shown->Attr(col, row) == attr) ||
+                  LooksAlike(shown->Char(col, row), shown->Attr(col, row), ch, attr)))
+      continue;
     const bool last_cell = col == dialect_.Cols && row == dialect_.Rows;
     const bool last_cell_scrolls = last_cell && dialect_.LastCellScrolls;
     if (can_erase && BlankToEnd(next, row, col) &&
@@ -197,13 +256,10 @@ int ScreenWriter::ChangedToEnd(const CellImage* shown, const CellImage& next, in
 // blanks only the background and the reverse attribute are seen.
 bool ScreenWriter::LooksAlike(std::uint8_t ch_a, std::uint8_t attr_a, std::uint8_t ch_b,
                               std::uint8_t attr_b) const {
-  const GlyphBytes& a = glyphs_[ch_a];
-  const GlyphBytes& b = glyphs_[ch_b];
-  const CellPen& pen_a = pens_[attr_a];
-  const CellPen& pen_b = pens_[attr_b];
-  if (a.Blank && b.Blank) return pen_a.Bg == pen_b.Bg && pen_a.Reverse == pen_b.Reverse;
-  return (ch_a == ch_b || (a.Bytes == b.Bytes && a.AltCharset == b.AltCharset)) &&
-         SamePen(pen_a, pen_b);
+  const std::uint16_t glyph = glyph_look_[ch_a];
+  if (glyph != glyph_look_[ch_b]) return false;
+  if (glyph == 0) return blank_look_[attr_a] == blank_look_[attr_b];
+  return pen_look_[attr_a] == pen_look_[attr_b];
 }
 
 // The glyph of ch in attr needs nothing of the pen the terminal holds changed.
@@ -277,15 +333,19 @@ void ScreenWriter::PutGlyph(std::uint8_t ch, std::uint8_t attr, int col, State& 
 void ScreenWriter::MoveCursor(const CellImage& next, int col, int row, State& state,
                               Output& out) const {
   if (state.Row == row && state.Col == col) return;
-  std::optional<std::string> best = dialect_.MoveTo(row, col);
+  std::optional<std::string> best =
+      Cached(moves_.To, static_cast<std::size_t>((row - 1) * kScreenCols + col - 1),
+             [&] { return dialect_.MoveTo(row, col); });
   if (state.Row == row) {
     Shortest(best, Across(state.Col, col));
     if (col > state.Col) Shortest(best, RewriteBetween(next, row, state.Col, col - 1, state));
   } else if (state.Row != 0) {
     std::optional<std::string> vertical;
-    if (row > state.Row) Shortest(vertical, Present(dialect_.Down(row - state.Row)));
-    if (row < state.Row) Shortest(vertical, Present(dialect_.Up(state.Row - row)));
-    Shortest(vertical, Present(dialect_.ToRow(row)));
+    if (row > state.Row)
+      Shortest(vertical, Present(Cached(moves_.Down, row - state.Row, dialect_.Down)));
+    if (row < state.Row)
+      Shortest(vertical, Present(Cached(moves_.Up, state.Row - row, dialect_.Up)));
+    Shortest(vertical, Present(Cached(moves_.ToRow, row, dialect_.ToRow)));
     const std::optional<std::string> across =
         col == state.Col ? std::optional<std::string>(std::string()) : Across(state.Col, col);
     if (vertical && across) Shortest(best, *vertical + *across);
@@ -298,13 +358,13 @@ void ScreenWriter::MoveCursor(const CellImage& next, int col, int row, State& st
 // The shortest move along a row from column from to column to.
 std::optional<std::string> ScreenWriter::Across(int from, int to) const {
   std::optional<std::string> best;
-  if (to > from) Shortest(best, Present(dialect_.Right(to - from)));
-  if (to < from) Shortest(best, Present(dialect_.Left(from - to)));
-  Shortest(best, Present(dialect_.ToColumn(to)));
+  if (to > from) Shortest(best, Present(Cached(moves_.Right, to - from, dialect_.Right)));
+  if (to < from) Shortest(best, Present(Cached(moves_.Left, from - to, dialect_.Left)));
+  Shortest(best, Present(Cached(moves_.ToColumn, to, dialect_.ToColumn)));
   if (!dialect_.CarriageReturn.empty()) {
     if (to == 1)
       Shortest(best, dialect_.CarriageReturn);
-    else if (auto right = Present(dialect_.Right(to - 1)))
+    else if (auto right = Present(Cached(moves_.Right, to - 1, dialect_.Right)))
       Shortest(best, dialect_.CarriageReturn + *right);
   }
   return best;
@@ -325,20 +385,23 @@ std::optional<std::string> ScreenWriter::RewriteBetween(const CellImage& next, i
 }
 
 std::uint8_t ScreenWriter::CommonBlankAttr(const CellImage& next) const {
-  std::map<std::pair<int, bool>, std::pair<int, std::uint8_t>> looks;  // count, an attr
+  // By background (9: none) and reverse: how many blanks, and one attribute.
+  std::array<std::array<int, 2>, 9> count{};
+  std::array<std::array<std::uint8_t, 2>, 9> attr_of{};
+  std::uint8_t best = 0x07;
+  int most = 0;
   for (int row = 1; row <= kScreenRows; ++row)
     for (int col = 1; col <= kScreenCols; ++col) {
       if (!glyphs_[next.Char(col, row)].Blank) continue;
       const std::uint8_t attr = next.Attr(col, row);
-      auto& look = looks[{pens_[attr].Bg, pens_[attr].Reverse}];
-      if (look.first++ == 0) look.second = attr;
-    }
-  std::uint8_t best = 0x07;
-  int most = 0;
-  for (const auto& [look, seen] : looks)
-    if (seen.first > most) {
-      most = seen.first;
-      best = seen.second;
+      const CellPen& pen = pens_[attr];
+      const auto bg = static_cast<std::size_t>(pen.Bg < 0 ? 8 : pen.Bg);
+      const std::size_t reverse = pen.Reverse ? 1 : 0;
+      if (count[bg][reverse]++ == 0) attr_of[bg][reverse] = attr;
+      if (count[bg][reverse] > most) {
+        most = count[bg][reverse];
+        best = attr_of[bg][reverse];
+      }
     }
   return best;
 }

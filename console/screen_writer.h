@@ -15,6 +15,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "console/cell_image.h"
 
@@ -105,6 +106,7 @@ class ScreenWriter {
 
   struct Output;
 
+  bool ClearMayBeShorter(const CellImage& next, std::size_t in_place_bytes) const;
   std::string FromClearedScreen(const CellImage& next, int col, int row, State& state) const;
   // shown nullptr: every cell counts as changed.
   void ChangedCells(const CellImage* shown, const CellImage& next, State& state, Output& out) const;
@@ -123,9 +125,22 @@ class ScreenWriter {
                                             const State& state) const;
   std::uint8_t CommonBlankAttr(const CellImage& next) const;
 
+  // The moves as the dialect formats them, by their parameter.
+  struct Moves {
+    std::vector<std::optional<std::string>> To;  // by (row - 1) * kScreenCols + col - 1
+    std::vector<std::optional<std::string>> ToColumn, ToRow, Right, Left, Down, Up;
+  };
+
+  void NumberTheLooks();
+
   TerminalDialect dialect_;
+  mutable Moves moves_;
   std::array<CellPen, 256> pens_;
   std::array<GlyphBytes, 256> glyphs_;
+  // Cells look alike when these numbers are (see NumberTheLooks).
+  std::array<std::uint16_t, 256> glyph_look_{};
+  std::array<std::uint8_t, 256> pen_look_{};
+  std::array<std::uint8_t, 256> blank_look_{};
   State state_;
 };
 
