@@ -369,6 +369,7 @@ struct CursesTerminal::State {
   CellImage Painted;  // what the terminal shows, unless FullRepaint
   bool FullRepaint = true;
   bool TooSmall = false;
+  Millis LastLook = -1;  // when Poll last looked at the terminal
 
   void Start();
   void Paint();
@@ -493,6 +494,8 @@ void CursesTerminal::State::ReadAvailable() {
     if (n <= 0) return;
     const Millis now = NowMs();
     for (ssize_t i = 0; i < n; ++i) Decoder.Feed(buffer[i], now);
+    if (n < static_cast<ssize_t>(sizeof buffer))
+      return;  // all there was; poll says when more comes
   }
 }
 
@@ -506,6 +509,7 @@ void CursesTerminal::State::Poll(int timeout) {
     if (fds[0].revents != 0) Signals.Drain();
     if (count == 2 && fds[1].revents != 0) ReadAvailable();
   }
+  LastLook = NowMs();
   FollowResize();
 }
 
@@ -579,7 +583,11 @@ void CursesTerminal::Sleep(unsigned ms) {
 bool CursesTerminal::BreakRequested() {
   State& s = *state_;
   if (s.Signals.TerminateRequested()) return true;
-  s.Poll(0);
+  // Every console operation asks; the terminal is looked at once a
+  // millisecond at most, so that drawing a screen costs no system call per
+  // operation.
+  const Millis now = NowMs();
+  if (now != s.LastLook) s.Poll(0);
   return s.Signals.TerminateRequested() || s.Decoder.BreakSeen() || s.HungUp;
 }
 
