@@ -54,7 +54,7 @@ std::uint8_t UpperCased(std::uint8_t key) {
 void WaitForKey(Browser& b) {
   do {
     StatusTick(b);
-  } while (!b.con.KeyWaiting());
+  } while (!StatusKeyWaiting(b));
 }
 
 // One pass per key byte, until a handler asks for a redraw or Esc is read.

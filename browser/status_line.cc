@@ -1,5 +1,6 @@
 #include "browser/status_line.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -56,6 +57,19 @@ namespace {
 constexpr int kTitleColour = 13;    // light magenta: the mode's title
 constexpr int kKeyHelpColour = 10;  // light green: the keys
 
+// The longest single wait, in idle polls (over twenty minutes of quanta): a
+// status line that never changes still wakes now and then.
+constexpr std::int64_t kLongestIdleWait = 1 << 16;
+
+// The idle polls that find no key before StatusTick next changes the line:
+// the one after this key test, and each one after the StatusTicks that leave
+// the line as it is. At least one, so that a threshold below Tick (a wrapped
+// calibration) keeps its change on every poll.
+int PollsBeforeChange(const Browser& b) {
+  const std::int64_t polls = std::int64_t{b.Threshold} - b.Tick + 1;
+  return static_cast<int>(std::clamp<std::int64_t>(polls, 1, kLongestIdleWait));
+}
+
 }  // namespace
 
 void StatusTick(Browser& b) {
@@ -74,6 +88,19 @@ void StatusTick(Browser& b) {
     b.con.SetFg(kKeyHelpColour);
     b.con.PutText(kKeyHelp);
   }
+}
+
+// A key found after k idle quanta stands for k key tests that found none, each
+// followed by its StatusTick. Without a key the loop's own next StatusTick is
+// the last of them, so one fewer is counted here. Never more than leave the
+// change itself to a StatusTick: a key that came with the last quantum is
+// followed by the change at the next key wait's first poll.
+bool StatusKeyWaiting(Browser& b) {
+  const int polls = PollsBeforeChange(b);
+  const KeyPoll poll = b.con.KeyWaitingWithin(polls);
+  const int ticks = std::clamp(poll.Waiting ? poll.Quanta : poll.Quanta - 1, 0, polls - 1);
+  b.Tick = static_cast<std::int32_t>(b.Tick + ticks);
+  return poll.Waiting;
 }
 
 }  // namespace filedesk

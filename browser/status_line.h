@@ -14,6 +14,11 @@ namespace filedesk {
 void CalibrateSpeed(Browser& b);
 // One idle poll: every (Threshold + 1)-th call changes the line.
 void StatusTick(Browser& b);
+// The key test that follows each StatusTick in a key wait. Nothing changes on
+// screen until the line's next change is due, so one wait covers every idle
+// poll up to it; the polls that passed meanwhile are counted in Tick as if
+// each had been its own StatusTick, and the line changes at the same poll.
+bool StatusKeyWaiting(Browser& b);
 
 std::string_view ModeTitle(RunMode mode);
 inline constexpr std::string_view kKeyHelp = "  <?> HELP \xEC <SPACE> (UN)FLAG \xEC <ESC> FiNiSHED";

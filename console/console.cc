@@ -126,6 +126,12 @@ bool Console::KeyWaiting() {
   return terminal_.PollKey();
 }
 
+KeyPoll Console::KeyWaitingWithin(int quanta) {
+  CheckBreak();
+  Flush();
+  return terminal_.PollKeyWithin(std::max(1, quanta));
+}
+
 std::uint8_t Console::GetKey() {
   CheckBreak();
   Flush();

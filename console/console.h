@@ -38,6 +38,10 @@ class Console final {
   void SaveScreen(CellImage& image) const;
   void RestoreScreen(const CellImage& image);
   bool KeyWaiting();
+  // KeyWaiting over up to quanta idle polls in one wait, for a loop that knows
+  // nothing can change before they have passed: the wait ends at once when a
+  // key arrives, and says how many idle quanta it lasted.
+  KeyPoll KeyWaitingWithin(int quanta);
   std::uint8_t GetKey();
   void PauseMs(std::uint16_t ms);
 

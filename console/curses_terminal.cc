@@ -17,11 +17,13 @@
 #include <clocale>
 #include <csignal>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
 #include "console/cp437.h"
 #include "console/key_decoder.h"
+#include "console/screen_writer.h"
 #include "console/unique_fd.h"
 
 namespace filedesk {
@@ -41,6 +43,19 @@ Millis NowMs() {
 Millis NextQuantumBoundary() {
   const Millis q = CursesTerminal::kQuantumMs;
   return (NowMs() / q + 1) * q;
+}
+
+// The boundary that ends the quanta-th quantum from start on, the one running
+// at start being the first.
+Millis QuantumBoundaryAfter(Millis start, int quanta) {
+  const Millis q = CursesTerminal::kQuantumMs;
+  return (start / q + quanta) * q;
+}
+
+// The whole quanta from start to now: the boundaries passed, at most quanta.
+int QuantaPassed(Millis start, Millis now, int quanta) {
+  const Millis q = CursesTerminal::kQuantumMs;
+  return static_cast<int>(std::min<Millis>(now / q - start / q, quanta));
 }
 
 // Text-mode colour order to the terminal's (ANSI) order.
@@ -160,7 +175,7 @@ extern "C" void OnFatalSignal(int signo) {
   raise(signo);
 }
 
-// A terminfo string without its padding marks ("$<5>").
+// Terminfo text without its padding marks ("$<5>").
 std::string WithoutPadding(const char* value) {
   std::string text;
   for (const char* c = value; *c; ++c) {
@@ -174,18 +189,34 @@ std::string WithoutPadding(const char* value) {
   return text;
 }
 
-bool Present(const char* value) { return value != nullptr && value != reinterpret_cast<char*>(-1); }
-
-// A terminfo string of the terminal set up, or nothing.
-std::string TerminfoString(const char* name) {
-  const char* value = tigetstr(name);
-  return Present(value) ? WithoutPadding(value) : std::string();
+const char* TerminfoRaw(const char* name) {
+  char* value = tigetstr(name);
+  if (value == nullptr || value == reinterpret_cast<char*>(-1)) return nullptr;
+  return value;
 }
 
-// A terminfo string with one parameter filled in, or nothing.
-std::string TerminfoString(const char* name, int param) {
-  const char* value = tigetstr(name);
-  return Present(value) ? WithoutPadding(tiparm(value, param)) : std::string();
+// A terminfo string without its padding marks, or nothing.
+std::string TerminfoString(const char* name) {
+  const char* value = TerminfoRaw(name);
+  return value ? WithoutPadding(value) : std::string();
+}
+
+bool TerminfoFlag(const char* name) { return tigetflag(name) > 0; }
+
+// A parameterised terminfo string filled in, or nothing when the terminal
+// lacks it.
+std::string Terminfo1(const char* name, int p1) {
+  const char* value = TerminfoRaw(name);
+  if (!value) return {};
+  const char* filled = tiparm(value, p1);
+  return filled ? WithoutPadding(filled) : std::string();
+}
+
+std::string Terminfo2(const char* name, int p1, int p2) {
+  const char* value = TerminfoRaw(name);
+  if (!value) return {};
+  const char* filled = tiparm(value, p1, p2);
+  return filled ? WithoutPadding(filled) : std::string();
 }
 
 std::string TermName() {
@@ -226,6 +257,122 @@ void ArmEmergencyRestore(int fd, const struct termios& found) {
   }
 }
 
+// The colours the terminal can show: sixteen foregrounds, eight with bold for
+// the bright ones, or none (bold and reverse stand in for them).
+Palette ChoosePalette() {
+  const int colours = tigetnum("colors");
+  const bool ansi = TerminfoRaw("setaf") && TerminfoRaw("setab");
+  if (ansi && colours >= 16) return Palette::kSixteen;
+  if (colours >= 8 && (ansi || (TerminfoRaw("setf") && TerminfoRaw("setb"))))
+    return Palette::kEight;
+  return Palette::kMono;
+}
+
+// The pen a cell in attr needs on this palette.
+CellPen PenOf(std::uint8_t attr, Palette palette) {
+  const int fg = attr & 0x0F;
+  const int bg = (attr >> 4) & 0x07;
+  CellPen pen;
+  pen.Blink = (attr & kBlinkBit) != 0;
+  switch (palette) {
+    case Palette::kSixteen:
+      pen.Fg = fg;
+      pen.Bg = bg;
+      break;
+    case Palette::kEight:
+      pen.Fg = fg % 8;
+      pen.Bg = bg;
+      pen.Bold = fg >= 8;
+      break;
+    case Palette::kMono:
+      pen.Bold = fg >= 8;
+      pen.Reverse = bg != 0;
+      break;
+  }
+  return pen;
+}
+
+// The sequence that sets text-mode colour n (0-15, or 0-7 for a background):
+// in the terminal's ANSI order, or its own (text-mode) order when it has only
+// that.
+std::string ColourSequence(bool background, int n) {
+  if (TerminfoRaw(background ? "setab" : "setaf"))
+    return Terminfo1(background ? "setab" : "setaf", kAnsi[n % 8] + (n >= 8 ? 8 : 0));
+  return Terminfo1(background ? "setb" : "setf", n % 8);
+}
+
+// A relative move by n cells: the one-cell form where the terminal has one,
+// except a cursor-down that is a line feed (the terminal may turn it into a
+// new line).
+std::string Moving(const char* many, const char* one, int n) {
+  if (n == 1 && one) {
+    const std::string single = TerminfoString(one);
+    if (!single.empty() && single.find('\n') == std::string::npos) return single;
+  }
+  return Terminfo1(many, n);
+}
+
+TerminalDialect DialectFromTerminfo(Palette palette) {
+  TerminalDialect d;
+  d.Cols = COLS;
+  d.Rows = LINES;
+  d.LastCellScrolls = TerminfoFlag("am") && !TerminfoFlag("xenl");
+  d.ErasesInPenBackground = TerminfoFlag("bce");
+  d.ClearScreen = TerminfoString("clear");
+  d.ClearToEol = TerminfoString("el");
+  d.AttrsOff = TerminfoString("sgr0");
+  d.ColoursOff = TerminfoString("op");
+  d.Bold = TerminfoString("bold");
+  d.Blink = TerminfoString("blink");
+  d.Reverse = TerminfoString("rev");
+  d.AltCharsetOn = TerminfoString("smacs");
+  d.AltCharsetOff = TerminfoString("rmacs");
+  d.AttrsOffEndsAltCharset =
+      !d.AltCharsetOff.empty() && d.AttrsOff.find(d.AltCharsetOff) != std::string::npos;
+  if (palette != Palette::kMono) {
+    for (int n = 0; n < (palette == Palette::kSixteen ? 16 : 8); ++n)
+      d.Foreground[static_cast<std::size_t>(n)] = ColourSequence(false, n);
+    for (int n = 0; n < 8; ++n) d.Background[static_cast<std::size_t>(n)] = ColourSequence(true, n);
+  }
+  d.CarriageReturn = TerminfoString("cr");
+  d.MoveTo = [](int row, int col) { return Terminfo2("cup", row - 1, col - 1); };
+  d.ToColumn = [](int col) { return Terminfo1("hpa", col - 1); };
+  d.ToRow = [](int row) { return Terminfo1("vpa", row - 1); };
+  d.Right = [](int n) { return Moving("cuf", "cuf1", n); };
+  d.Left = [](int n) { return Moving("cub", "cub1", n); };
+  d.Down = [](int n) { return Moving("cud", nullptr, n); };
+  d.Up = [](int n) { return Moving("cuu", "cuu1", n); };
+  return d;
+}
+
+// How each byte goes out: its glyph in UTF-8, or the one byte of its stand-in
+// (from the alternate character set when the stand-in is a line-drawing one).
+GlyphBytes GlyphBytesOf(std::uint8_t byte, bool utf8) {
+  GlyphBytes out;
+  if (utf8) {
+    const char32_t glyph = Cp437Glyph(byte);
+    out.Bytes = EncodeUtf8(glyph);
+    out.Blank = glyph == U' ';
+    return out;
+  }
+  const Glyph glyph = GlyphOf(byte, false);
+  out.AltCharset = glyph.Attrs != 0;
+  out.Bytes =
+      std::string(1, glyph.Wch >= 0 && glyph.Wch <= 0xFF ? static_cast<char>(glyph.Wch) : '?');
+  out.Blank = !out.AltCharset && out.Bytes == " ";
+  return out;
+}
+
+ScreenWriter MakeScreenWriter(Palette palette, bool utf8) {
+  std::array<CellPen, 256> pens{};
+  std::array<GlyphBytes, 256> glyphs{};
+  for (int b = 0; b < 256; ++b) {
+    pens[static_cast<std::size_t>(b)] = PenOf(static_cast<std::uint8_t>(b), palette);
+    glyphs[static_cast<std::size_t>(b)] = GlyphBytesOf(static_cast<std::uint8_t>(b), utf8);
+  }
+  return ScreenWriter(DialectFromTerminfo(palette), pens, std::move(glyphs));
+}
+
 }  // namespace
 
 struct CursesTerminal::State {
@@ -242,7 +389,7 @@ struct CursesTerminal::State {
   SCREEN* Screen = nullptr;
   bool Utf8 = true;
   Palette Colours = Palette::kSixteen;
-  std::array<Glyph, 256> Glyphs{};
+  std::optional<ScreenWriter> Writer;
   KeyDecoder Decoder{KeyDecoder::EscapeDelayFrom(std::getenv("ESCDELAY"))};
 
   CellImage Latest;  // the image last given to Show
@@ -252,12 +399,14 @@ struct CursesTerminal::State {
   CellImage Painted;  // what the terminal shows, unless FullRepaint
   bool FullRepaint = true;
   bool TooSmall = false;
+  Millis LastLook = -1;  // when Poll last looked at the terminal
 
   void Start();
-  void SetUpColours();
-  void CellLook(std::uint8_t attr, attr_t& attrs, short& pair) const;
   std::string PenFor(std::uint8_t attr) const;
   void Paint();
+  void WriteOut(const std::string& bytes);
+  void ReleasePen();
+  void ResumeScreen();
   void ShowEnlargeRequest();
   void FollowWindowSize();
   void FollowResize();
@@ -297,69 +446,20 @@ void CursesTerminal::State::Start() {
   keypad(stdscr, FALSE);
   scrollok(stdscr, FALSE);
   curs_set(1);
-  SetUpColours();
-  for (int b = 0; b < 256; ++b) Glyphs[b] = GlyphOf(static_cast<std::uint8_t>(b), Utf8);
+  Colours = ChoosePalette();
+  Writer.emplace(MakeScreenWriter(Colours, Utf8));
   TooSmall = LINES < kScreenRows || COLS < kScreenCols;
-}
-
-void CursesTerminal::State::SetUpColours() {
-  if (!has_colors()) {
-    Colours = Palette::kMono;
-    return;
-  }
-  start_color();
-  if (COLORS >= 16 && COLOR_PAIRS > 128) {
-    Colours = Palette::kSixteen;
-    for (short fg = 0; fg < 16; ++fg)
-      for (short bg = 0; bg < 8; ++bg)
-        init_pair(static_cast<short>(1 + fg * 8 + bg),
-                  static_cast<short>(kAnsi[fg % 8] + (fg >= 8 ? 8 : 0)), kAnsi[bg]);
-  } else if (COLORS >= 8 && COLOR_PAIRS >= 64) {
-    Colours = Palette::kEight;
-    assume_default_colors(COLOR_BLACK, COLOR_BLACK);  // pair 0 is black on black
-    for (short fg = 0; fg < 8; ++fg)
-      for (short bg = 0; bg < 8; ++bg)
-        if (fg * 8 + bg != 0) init_pair(static_cast<short>(fg * 8 + bg), kAnsi[fg], kAnsi[bg]);
-  } else {
-    Colours = Palette::kMono;
-  }
-}
-
-void CursesTerminal::State::CellLook(std::uint8_t attr, attr_t& attrs, short& pair) const {
-  const int fg = attr & 0x0F;
-  const int bg = (attr >> 4) & 0x07;
-  attrs = (attr & kBlinkBit) ? A_BLINK : A_NORMAL;
-  switch (Colours) {
-    case Palette::kSixteen: pair = static_cast<short>(1 + fg * 8 + bg); break;
-    case Palette::kEight:
-      pair = static_cast<short>((fg % 8) * 8 + bg);
-      if (fg >= 8) attrs |= A_BOLD;
-      break;
-    case Palette::kMono:
-      pair = 0;
-      if (fg >= 8) attrs |= A_BOLD;
-      if (bg != 0) attrs |= A_REVERSE;
-      break;
-  }
 }
 
 // The terminal's own sequence for attr's colours, as the palette draws a cell.
 std::string CursesTerminal::State::PenFor(std::uint8_t attr) const {
-  const int fg = attr & 0x0F;
-  const int bg = (attr >> 4) & 0x07;
-  std::string pen = (attr & kBlinkBit) ? TerminfoString("blink") : std::string();
-  switch (Colours) {
-    case Palette::kSixteen:
-      return pen + TerminfoString("setaf", kAnsi[fg % 8] + (fg >= 8 ? 8 : 0)) +
-             TerminfoString("setab", kAnsi[bg]);
-    case Palette::kEight:
-      if (fg >= 8) pen += TerminfoString("bold");
-      return pen + TerminfoString("setaf", kAnsi[fg % 8]) + TerminfoString("setab", kAnsi[bg]);
-    case Palette::kMono:
-      if (fg >= 8) pen += TerminfoString("bold");
-      if (bg != 0) pen += TerminfoString("rev");
-      return pen;
-  }
+  const CellPen cell = PenOf(attr, Colours);
+  std::string pen;
+  if (cell.Blink) pen += TerminfoString("blink");
+  if (cell.Bold) pen += TerminfoString("bold");
+  if (cell.Reverse) pen += TerminfoString("rev");
+  if (cell.Fg >= 0) pen += ColourSequence(false, cell.Fg);
+  if (cell.Bg >= 0) pen += ColourSequence(true, cell.Bg);
   return pen;
 }
 
@@ -369,35 +469,49 @@ void CursesTerminal::State::Paint() {
     ShowEnlargeRequest();
     return;
   }
-  if (FullRepaint) clearok(curscr, TRUE);
-  for (int row = 1; row <= kScreenRows; ++row)
-    for (int col = 1; col <= kScreenCols; ++col) {
-      const std::uint8_t ch = Latest.Char(col, row);
-      const std::uint8_t attr = Latest.Attr(col, row);
-      if (!FullRepaint && ch == Painted.Char(col, row) && attr == Painted.Attr(col, row)) continue;
-      attr_t attrs = 0;
-      short pair = 0;
-      CellLook(attr, attrs, pair);
-      const Glyph& glyph = Glyphs[ch];
-      const wchar_t text[2] = {glyph.Wch, L'\0'};
-      cchar_t cell;
-      setcchar(&cell, text, attrs | glyph.Attrs, pair, nullptr);
-      mvwadd_wch(stdscr, row - 1, col - 1, &cell);  // ERR in the bottom-right cell, yet drawn
-    }
-  wmove(stdscr, CursorRow - 1, CursorCol - 1);
-  wnoutrefresh(stdscr);
-  doupdate();
+  WriteOut(Writer->Update(FullRepaint ? nullptr : &Painted, Latest, CursorCol, CursorRow));
   Painted = Latest;
   FullRepaint = false;
 }
 
+// The cells go out past ncurses' own drawing, so that an update sends only
+// what changed since the last, the pen included; ncurses keeps the modes,
+// the alternate screen and the enlarge request.
+void CursesTerminal::State::WriteOut(const std::string& bytes) {
+  if (bytes.empty()) return;
+  fflush(Out);
+  WriteAll(fileno(Out), bytes);
+}
+
+// Before ncurses writes again: the terminal's own pen, and the cursor where
+// ncurses last put it, as it believes them to be.
+void CursesTerminal::State::ReleasePen() {
+  if (!Writer) return;
+  WriteOut(Writer->Release(getcurx(curscr) + 1, getcury(curscr) + 1));
+}
+
+// After endwin ncurses takes the terminal back (its alternate screen
+// included) at its next update: one of a blank screen, which the image is then
+// painted over whole.
+void CursesTerminal::State::ResumeScreen() {
+  werase(stdscr);
+  clearok(curscr, TRUE);
+  wnoutrefresh(stdscr);
+  doupdate();
+  Writer->Forget();
+  FullRepaint = true;
+}
+
 void CursesTerminal::State::ShowEnlargeRequest() {
+  ReleasePen();
+  clearok(curscr, TRUE);
   werase(stdscr);
   const std::string size = std::to_string(COLS) + " x " + std::to_string(LINES);
   mvwaddnstr(stdscr, 0, 0, "Please enlarge this terminal", COLS);
   if (LINES > 1) mvwaddnstr(stdscr, 1, 0, ("to 80 x 25 (now " + size + ").").c_str(), COLS);
   wnoutrefresh(stdscr);
   doupdate();
+  Writer->Forget();
   FullRepaint = true;  // the image comes back whole
 }
 
@@ -408,6 +522,7 @@ void CursesTerminal::State::FollowWindowSize() {
   const bool was_too_small = TooSmall;
   TooSmall = LINES < kScreenRows || COLS < kScreenCols;
   if (was_too_small && !TooSmall) Decoder.DropPartial();  // a sequence begun blind
+  Writer->Resize(COLS, LINES);
   FullRepaint = true;
 }
 
@@ -423,6 +538,7 @@ void CursesTerminal::State::DropKeysWhileTooSmall() {
 // keeps rows drawn there after a resize on the normal screen.
 void CursesTerminal::State::LeaveFullScreen() {
   Signals.HoldTerminal(false);
+  if (!HandedOver) ReleasePen();
   wclear(stdscr);
   wnoutrefresh(stdscr);
   doupdate();
@@ -436,6 +552,7 @@ void CursesTerminal::State::LeaveFullScreen() {
 void CursesTerminal::State::ResumeFullScreen() {
   reset_prog_mode();
   Signals.HoldTerminal(true);
+  ResumeScreen();
   Decoder.DropPartial();
   Signals.TakeResize();  // the continue that brought us here: repainted below
   FollowWindowSize();    // a window change meanwhile sent no signal we saw
@@ -472,6 +589,8 @@ void CursesTerminal::State::ReadAvailable() {
     const Millis now = NowMs();
     for (ssize_t i = 0; i < n; ++i) Decoder.Feed(buffer[i], now);
     DropKeysWhileTooSmall();
+    if (n < static_cast<ssize_t>(sizeof buffer))
+      return;  // all there was; poll says when more comes
   }
 }
 
@@ -485,6 +604,7 @@ void CursesTerminal::State::Poll(int timeout) {
     if (fds[0].revents != 0) Signals.Drain();
     if (count == 2 && fds[1].revents != 0) ReadAvailable();
   }
+  LastLook = NowMs();
   FollowStopRequest();
   FollowResize();
 }
@@ -525,11 +645,17 @@ void CursesTerminal::Bell() {
   beep();
 }
 
-bool CursesTerminal::PollKey() {
+bool CursesTerminal::PollKey() { return PollKeyWithin(1).Waiting; }
+
+// One poll(2) for the whole wait: the system wakes the program for a key, a
+// signal, a window change or the end of the last quantum, and not for the
+// quanta between.
+KeyPoll CursesTerminal::PollKeyWithin(int quanta) {
   State& s = *state_;
   s.Start();
-  if (!s.Decoder.HasKey()) s.WaitInput(NextQuantumBoundary(), true);
-  return s.Decoder.HasKey();
+  const Millis start = NowMs();
+  if (!s.Decoder.HasKey()) s.WaitInput(QuantumBoundaryAfter(start, quanta), true);
+  return {s.Decoder.HasKey(), QuantaPassed(start, NowMs(), quanta)};
 }
 
 int CursesTerminal::ReadKey() {
@@ -554,7 +680,11 @@ void CursesTerminal::Sleep(unsigned ms) {
 bool CursesTerminal::BreakRequested() {
   State& s = *state_;
   if (s.Signals.TerminateRequested()) return true;
-  s.Poll(0);
+  // Every console operation asks; the terminal is looked at once a
+  // millisecond at most, so that drawing a screen costs no system call per
+  // operation.
+  const Millis now = NowMs();
+  if (now != s.LastLook) s.Poll(0);
   return s.Signals.TerminateRequested() || s.Decoder.BreakSeen() || s.HungUp;
 }
 

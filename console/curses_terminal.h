@@ -27,6 +27,7 @@ class CursesTerminal final : public Terminal {
   void Show(const CellImage& image, int col, int row) override;
   void Bell() override;
   bool PollKey() override;
+  KeyPoll PollKeyWithin(int quanta) override;
   int ReadKey() override;
   void IdleQuantum() override;
   void Sleep(unsigned ms) override;

@@ -10,6 +10,13 @@
 
 namespace filedesk {
 
+// How a key wait over several idle quanta ended: whether a key code byte is
+// queued, and how many whole quanta passed before the wait ended.
+struct KeyPoll {
+  bool Waiting = false;
+  int Quanta = 0;
+};
+
 class Terminal {
  public:
   virtual ~Terminal() = default;
@@ -21,6 +28,16 @@ class Terminal {
   // True when a key code byte is queued. When none is, waits up to one idle
   // quantum for one first; arriving input ends that wait at once.
   virtual bool PollKey() = 0;
+  // The same over up to quanta idle quanta in one wait: it ends when a key code
+  // is queued, a break is requested, or the quanta have passed. A device that
+  // can only wait one quantum at a time polls once per quantum.
+  virtual KeyPoll PollKeyWithin(int quanta) {
+    for (int passed = 0; passed < quanta; ++passed) {
+      if (PollKey()) return {true, passed};
+      if (BreakRequested()) return {false, passed + 1};
+    }
+    return {false, quanta};
+  }
   // Waits for the next key code byte. Returns -1 instead when a break is requested.
   virtual int ReadKey() = 0;
   // Waits one idle quantum for time alone; input that arrives meanwhile is queued.

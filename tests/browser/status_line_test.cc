@@ -1,8 +1,10 @@
 // The status line in row 1: its pace in idle polls, its texts and colours, how
 // it carries on across the browser's passes; and the speed calibration that
 // sets its pace, on a scripted clock.
+#include <functional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -18,6 +20,7 @@ namespace {
 using testing::AttrRuns;
 using testing::BrowserRig;
 using testing::BrowserTree;
+using testing::MemoryTerminal;
 using testing::OptionsWithDrives;
 using testing::Padded;
 using testing::RowBytes;
@@ -134,6 +137,53 @@ TEST_F(StatusLineTest, PaceRunsOnAcrossKeysAndRescans) {
   StatusTick(g.b);
   StatusTick(g.b);
   EXPECT_EQ(Status(g.Screen()), upload_title);
+}
+
+struct IdleCase {
+  std::string name;
+  std::function<void(MemoryTerminal&)> script;
+  // Each key wait as it began: the idle polls used up before it, and the
+  // status line then shown.
+  std::vector<std::pair<int, std::string>> waits;
+};
+
+// A key wait sleeps through every idle poll up to the line's next change in
+// one wait, and counts them: the line changes after the same idle polls as if
+// each poll were a wait of its own (with Threshold 6: after polls 6, 13 and
+// 20), a key in the middle of a wait keeps the count, and each change costs
+// one wait, not one per poll.
+TEST_F(StatusLineTest, OneWaitCoversTheIdlePollsUpToTheNextChange) {
+  const std::string title = Fill50(kDownloadTitle);
+  const std::string help = Fill50(kHelp);
+  const IdleCase cases[] = {
+      {"twenty idle polls, then Esc",
+       [](MemoryTerminal& t) {
+         t.Idle(20);
+         t.Key(kKeyEsc);
+       },
+       {{0, kBlank50}, {6, title}, {13, help}, {20, title}}},
+      // The first wait ends with the x after three polls; the next covers the
+      // two left before the change.
+      {"a key after three idle polls",
+       [](MemoryTerminal& t) {
+         t.Idle(3);
+         t.Keys("x");
+         t.Idle(10);
+         t.Key(kKeyEsc);
+       },
+       {{0, kBlank50}, {3, kBlank50}, {5, title}, {12, help}}},
+  };
+  for (const IdleCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    BrowserRig& f = StartFresh();
+    f.b.Threshold = 6;
+    c.script(f.keys);
+    std::vector<std::pair<int, std::string>> waits;
+    f.keys.on_poll = [&] { waits.emplace_back(f.keys.idle_quanta, Status(f.keys.shown)); };
+    ASSERT_TRUE(f.Browse());
+    EXPECT_EQ(waits, c.waits);
+    EXPECT_TRUE(f.keys.ScriptDone());
+  }
 }
 
 class CalibrationTest : public ::testing::Test {

@@ -36,6 +36,15 @@ struct GridCell {
 };
 GridCell CellOf(int e) { return {kColX[(e - 1) / 18], (e - 1) % 18 + 5}; }
 
+// The first cell of entry e's name that shows a glyph: a blank shows only its
+// background, so its foreground and blink are not on the screen to be read.
+Cell InkOf(const PtySession& s, int e) {
+  const GridCell cell = CellOf(e);
+  for (int i = 0; i < 13; ++i)
+    if (s.At(cell.col + i, cell.row).glyph != U' ') return s.At(cell.col + i, cell.row);
+  return s.At(cell.col, cell.row);
+}
+
 // Whether the 13 cells from (col, row) show bytes, a grid cell's code page 437
 // text: each byte as its glyph where the terminal takes UTF-8; without UTF-8
 // each printable ASCII byte as itself and any other as some stand-in.
@@ -246,7 +255,7 @@ TEST_P(HostileNamesEndToEnd, ShownAsGlyphsOrNotAtAllViewedAndFlaggedExactly) {
         continue;
       }
       EXPECT_TRUE(shown.emplace(e, &n).second) << Escaped(*n.shown) << " in a cell taken";
-      EXPECT_EQ(s.At(CellOf(e).col, CellOf(e).row).fg, n.listed_as_dir ? 15 : 7) << n.why;
+      EXPECT_EQ(InkOf(s, e).fg, n.listed_as_dir ? 15 : 7) << n.why;
     }
     for (int e = first; e <= 90; ++e) {
       if (shown.count(e)) continue;
@@ -260,7 +269,7 @@ TEST_P(HostileNamesEndToEnd, ShownAsGlyphsOrNotAtAllViewedAndFlaggedExactly) {
       at = e;
       s.Send(" ");
       ASSERT_TRUE(s.WaitFor([e](const PtySession& t) {
-        return t.At(CellOf(e).col, CellOf(e).row).blink;
+        return InkOf(t, e).blink;
       })) << "flag on "
           << Escaped(*n->shown) << "\n"
           << s.ScreenText();
@@ -271,7 +280,7 @@ TEST_P(HostileNamesEndToEnd, ShownAsGlyphsOrNotAtAllViewedAndFlaggedExactly) {
       s.Send("V");
       ASSERT_TRUE(s.WaitFor([&](const PtySession& t) {
         return Contents(record) == recorded && Count(t.Output(), "\033[?1049h") > handed_back &&
-               CursorOn(t, e) && t.At(CellOf(e).col, CellOf(e).row).blink &&
+               CursorOn(t, e) && InkOf(t, e).blink &&
                AllShown(t, group, utf8);
       })) << "viewer on "
           << Escaped(*n->shown) << "\n"

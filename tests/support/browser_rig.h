@@ -57,6 +57,7 @@ class SnapshotTerminal final : public Terminal {
   }
   void Bell() override { script.Bell(); }
   bool PollKey() override { return script.PollKey(); }
+  KeyPoll PollKeyWithin(int quanta) override { return script.PollKeyWithin(quanta); }
   int ReadKey() override {
     at_key.push_back(last_);
     return script.ReadKey();

@@ -2,6 +2,7 @@
 // every view update, bell, pause and hand-over is recorded, and nothing waits.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -52,10 +53,29 @@ class MemoryTerminal final : public Terminal {
     if (events_.empty()) throw ScriptExhausted();
     Event& next = events_.front();
     if (next.kind == Event::kIdle) {
+      ++idle_quanta;
       if (--next.polls <= 0) events_.pop_front();
       return false;
     }
     return next.kind == Event::kKey;
+  }
+
+  // One poll that covers up to most scripted idle polls: it stops at a key
+  // or a break, and when the script runs out after idle polls (the next poll
+  // then finds it empty).
+  KeyPoll PollKeyWithin(int most) override {
+    ++polls;
+    if (on_poll) on_poll();
+    if (events_.empty()) throw ScriptExhausted();
+    int passed = 0;
+    while (passed < most && !events_.empty() && events_.front().kind == Event::kIdle) {
+      Event& idle = events_.front();
+      const int taken = std::min(idle.polls, most - passed);
+      passed += taken;
+      idle_quanta += taken;
+      if ((idle.polls -= taken) <= 0) events_.pop_front();
+    }
+    return {!events_.empty() && events_.front().kind == Event::kKey && passed < most, passed};
   }
 
   int ReadKey() override {
@@ -96,7 +116,8 @@ class MemoryTerminal final : public Terminal {
   int bells = 0;
   int polls = 0;
   int keys_read = 0;
-  int quanta = 0;
+  int quanta = 0;       // IdleQuantum calls
+  int idle_quanta = 0;  // scripted idle polls used up by the key polls
   std::vector<unsigned> sleeps;
   int hand_overs = 0;
   int take_backs = 0;
