@@ -173,7 +173,7 @@ void Console::CheckBreak() {
   for (char ch : std::string_view("^C\r\n")) Emit(static_cast<std::uint8_t>(ch));
   Touch();
   Flush();
-  throw ConsoleBreak{};
+  throw ConsoleBreak{attr_};
 }
 
 }  // namespace filedesk

@@ -18,8 +18,11 @@ namespace filedesk {
 inline constexpr std::uint8_t kStartAttr = 0x07;
 
 // Thrown by a console operation once a break (Ctrl-C, Ctrl-Break, a terminating
-// signal) has been shown: the run unwinds to its end with exit code 255.
-struct ConsoleBreak {};
+// signal) has been shown: the run unwinds to its end with exit code 255. Attr
+// is the colours the caret and C were drawn in, for the normal screen.
+struct ConsoleBreak {
+  std::uint8_t Attr = kStartAttr;
+};
 
 class Console final {
  public:

@@ -45,8 +45,8 @@ inline std::optional<ProgramExit> CatchExit(const std::function<void()>& part) {
     part();
   } catch (const ProgramExit& exit) {
     return exit;
-  } catch (const ConsoleBreak&) {
-    return ProgramExit{kExitBreak, "^C\r\n", {}};
+  } catch (const ConsoleBreak& brk) {
+    return ProgramExit{kExitBreak, "^C\r\n", {}, brk.Attr};
   }
   return std::nullopt;
 }

@@ -1,5 +1,8 @@
 #include "console/console.h"
 
+#include <cstdint>
+#include <optional>
+
 #include <gtest/gtest.h>
 
 #include "console/key_codes.h"
@@ -236,8 +239,18 @@ TEST_F(ConsoleTest, BreakShowsCaretCAtTheCursorAndEndsTheRun) {
     const bool silenced_text = std::string(c.name) == "with an I/O error pending";
     Console fresh(t, [silenced_text] { return silenced_text; });
     fresh.GotoCell(10, 4);
+    fresh.SetFg(14);
+    fresh.SetBg(1);
     t.Break();
-    EXPECT_THROW(c.act(fresh), ConsoleBreak) << c.name;
+    std::optional<std::uint8_t> break_attr;
+    try {
+      c.act(fresh);
+    } catch (const ConsoleBreak& b) {
+      break_attr = b.Attr;
+    }
+    // The caret and C in the colours then set, which the run's end shows them in.
+    EXPECT_EQ(break_attr, std::optional<std::uint8_t>(0x1E)) << c.name;
+    EXPECT_EQ(fresh.Image().Attr(10, 4), 0x1E) << c.name;
     EXPECT_EQ(RowBytes(fresh.Image(), 4, 10, 12), "^C ") << c.name;
     EXPECT_EQ(fresh.CursorCol(), 1) << c.name;
     EXPECT_EQ(fresh.CursorRow(), 5) << c.name;

@@ -269,6 +269,8 @@ TEST(StartUp, BreakEndsTheRunWith255AndLeavesTheExchangeFile) {
 
   EXPECT_EQ(exit.Code, 255);
   EXPECT_EQ(exit.Farewell, "^C\r\n");
+  // In the colours the screen drew it in, as the normal screen then shows it.
+  EXPECT_EQ(exit.FarewellAttr, std::optional<std::uint8_t>(f.con.TextAttr()));
   EXPECT_EQ(exit.Error, "");
   EXPECT_EQ(f.p.session.Flags.Count(), 1);
   EXPECT_EQ(Contents(ex), "view\r\nold\r\n");
