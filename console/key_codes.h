@@ -1,4 +1,4 @@
-// The key codes that GetKey gives (shared/host.md section 2): a character key
+// The key codes that GetKey gives: a character key
 // as its own byte, any other key as the byte 0 and then its PC scan code. Every
 // key the program compares, and every code the key decoder produces, is named
 // here once.
