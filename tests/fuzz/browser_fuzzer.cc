@@ -432,10 +432,7 @@ class BrowserRun {
 }  // namespace filedesk
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  // Each input makes and removes a whole tree: on a memory file system that
-  // costs least, so the fuzzer's temporary trees go there when it exists.
-  if (std::getenv("TMPDIR") == nullptr && access("/dev/shm", W_OK) == 0)
-    setenv("TMPDIR", "/dev/shm", 0);
+  filedesk::testing::TempTreesInMemory();
   return 0;
 }
 

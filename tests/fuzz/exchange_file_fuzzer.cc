@@ -237,10 +237,7 @@ void FuzzWriting(FuzzInput& in, bool menu) {
 }  // namespace filedesk
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  // The replacement syncs each new file to disk: on a memory file system that
-  // costs nothing, so the fuzzer's temporary trees go there when it exists.
-  if (std::getenv("TMPDIR") == nullptr && access("/dev/shm", W_OK) == 0)
-    setenv("TMPDIR", "/dev/shm", 0);
+  filedesk::testing::TempTreesInMemory();
   return 0;
 }
 

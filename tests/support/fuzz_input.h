@@ -2,6 +2,8 @@
 // script of choices, and the stop on a broken property.
 #pragma once
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -10,6 +12,14 @@
 #include <string_view>
 
 namespace filedesk::testing {
+
+// Points TMPDIR at /dev/shm when it is unset and that exists: a fuzzer that
+// makes and removes a directory tree for every input, or syncs each file it
+// replaces, costs least on a memory file system. For LLVMFuzzerInitialize.
+inline void TempTreesInMemory() {
+  if (std::getenv("TMPDIR") == nullptr && access("/dev/shm", W_OK) == 0)
+    setenv("TMPDIR", "/dev/shm", 0);
+}
 
 // Stops the run with what failed and what it was about; libFuzzer keeps the input.
 inline void FuzzCheck(bool ok, const char* what, std::string_view about = {}) {
