@@ -401,8 +401,13 @@ class BrowserRun {
   void CheckExit(const ProgramExit& exit) const {
     const std::string written = testing::Contents(tree_.Path(kExchangeName));
     if (exit.Code != kExitOk) {
-      FuzzCheck(exit.Code == kExitNoResults || exit.Code == kExitBreak, "an unknown exit code",
-                std::to_string(exit.Code));
+      // The two ways out without results: the disk-error stop (a drive
+      // chosen that is not there) and Ctrl-C, each with its farewell.
+      const bool disk_error =
+          exit.Code == kExitNoResults && exit.Farewell.rfind("DiSK ERR0R", 0) == 0;
+      const bool broken_off = exit.Code == kExitBreak && exit.Farewell == "^C\r\n";
+      FuzzCheck(disk_error || broken_off, "an unknown way out",
+                std::to_string(exit.Code) + " " + Escaped(exit.Farewell));
       FuzzCheck(written == old_exchange_, "the exchange file changed without results");
       return;
     }
