@@ -49,10 +49,17 @@ namespace {
 using testing::BrowserRig;
 using testing::Escaped;
 using testing::FuzzCheck;
+using testing::FuzzFail;
 using testing::FuzzInput;
 using testing::TempTree;
 
+// The drives' roots share a directory of their own, beside the exchange file:
+// a link to ".." in a root (which the browser follows, as it follows every
+// link) leads there, and what the viewer does there cannot touch the exchange
+// file.
 constexpr char kExchangeName[] = "exchange.txt";
+constexpr char kDriveC[] = "drives/c";
+constexpr char kDriveD[] = "drives/d";
 constexpr int kMaxEntries = 300;  // in the whole tree, so that one input stays quick
 
 // ---- The tree ---------------------------------------------------------------
@@ -220,7 +227,7 @@ class BrowserRun {
     } catch (const testing::ScriptExhausted&) {
       return;  // the script ended while the browser waited for a key
     } catch (const std::exception& e) {
-      FuzzCheck(false, "an exception escaped the browser", e.what());
+      FuzzFail("an exception escaped the browser", e.what());
     }
     FuzzCheck(exit.has_value(), "the browser returned instead of ending the program");
     CheckExit(*exit);
@@ -230,8 +237,8 @@ class BrowserRun {
   void MakeDrives() {
     const int layout = in_.Byte();
     TreeMaker maker(tree_, in_);
-    maker.Directory("c", 1);
-    if (layout & 1) maker.Directory("d", 1);
+    maker.Directory(kDriveC, 1);
+    if (layout & 1) maker.Directory(kDriveD, 1);
     with_d_ = (layout & 1) != 0;
   }
 
@@ -239,8 +246,9 @@ class BrowserRun {
     static constexpr RunMode kModes[] = {ModeView, ModeDownload, ModeUpload};
     static constexpr const char* kViewers[] = {"view\r\n", "less -R\n", "", "  \r\n"};
     const int setup = in_.Byte();
-    HostOptions options = testing::OptionsWithDrives({{'C', tree_.Path("c")}}, tree_.Path("c"));
-    if (with_d_) options.Drives.Roots.at('D' - 'A') = tree_.Path("d");
+    HostOptions options =
+        testing::OptionsWithDrives({{'C', tree_.Path(kDriveC)}}, tree_.Path(kDriveC));
+    if (with_d_) options.Drives.Roots.at('D' - 'A') = tree_.Path(kDriveD);
     auto rig = std::make_unique<BrowserRig>(std::move(options), kModes[setup % 3]);
     old_exchange_ = kViewers[(setup / 3) % std::size(kViewers)];
     rig->p.session.ExchangeFile = tree_.MakeFile(kExchangeName, old_exchange_);
@@ -251,7 +259,7 @@ class BrowserRun {
   // The host path a flagged path names: the drive's root, then the directories
   // and the name without pad blanks, each turned back into the host's bytes.
   std::string HostPathOf(const std::string& flagged) const {
-    std::string path = tree_.Path(flagged[0] == 'C' ? "c" : "d");
+    std::string path = tree_.Path(flagged[0] == 'C' ? kDriveC : kDriveD);
     std::string_view rest = std::string_view(flagged).substr(3);
     while (!rest.empty() && rest.back() == ' ') rest.remove_suffix(1);
     for (std::size_t slash = rest.find('\\'); slash != std::string_view::npos;
@@ -275,17 +283,22 @@ class BrowserRun {
   void CheckCursor() const {
     const Browser& b = rig_->b;
     const int end = b.Table.EntryEnd();
-    FuzzCheck(1 <= b.CursorEntry() && b.CursorEntry() < end, "the cursor is off the table",
-              std::to_string(b.CursorEntry()) + " of " + std::to_string(end));
-    FuzzCheck(b.Top == 0 || b.Top + kGridCells < end, "the grid shows cells past the table",
-              "top " + std::to_string(b.Top) + " of " + std::to_string(end));
-    FuzzCheck(b.Row >= 0 && b.Row < kGridRows && b.Col >= 0 && b.Col < kGridCols,
-              "the cursor is off the grid");
+    if (b.CursorEntry() < 1 || b.CursorEntry() >= end)
+      FuzzFail("the cursor is off the table",
+               std::to_string(b.CursorEntry()) + " of " + std::to_string(end));
+    if (b.Top != 0 && b.Top + kGridCells >= end)
+      FuzzFail("the grid shows cells past the table",
+               "top " + std::to_string(b.Top) + " of " + std::to_string(end));
+    if (b.Row < 0 || b.Row >= kGridRows || b.Col < 0 || b.Col >= kGridCols)
+      FuzzFail("the cursor is off the grid");
   }
 
-  // A flag added since the last wait: the entry under the cursor, as its
-  // path, naming the file it took its size from.
-  void CheckAdded(const std::string& path, std::int64_t size) {
+  // A flag added since the last wait: at the end, the entry under the
+  // cursor, as its path, naming the file it took its size from.
+  void CheckAdded(const std::vector<std::string>& now, std::int64_t size) {
+    FuzzCheck(std::equal(paths_.begin(), paths_.end(), now.begin()),
+              "a flag added elsewhere than at the end");
+    const std::string& path = now.back();
     const Browser& b = rig_->b;
     const int e = b.CursorEntry();
     FuzzCheck(path == FlagPathOf(e), "a flag other than the entry under the cursor", Escaped(path));
@@ -303,39 +316,47 @@ class BrowserRun {
   }
 
   // The flag list changes by one path at most between two waits: one added at
-  // the end, or one removed with the others kept in order.
+  // the end, or one removed with the others kept in order; the total changes
+  // only with it.
   void CheckFlags() {
     const FlagList& flags = rig_->b.session.Flags;
     const std::vector<std::string>& now = flags.Paths();
-    FuzzCheck(flags.Count() <= kMaxFlags, "more than 40 flags");
-    if (now.size() == paths_.size() + 1) {
-      FuzzCheck(std::equal(paths_.begin(), paths_.end(), now.begin()),
-                "a flag added elsewhere than at the end");
-      CheckAdded(now.back(), flags.Bytes() - total_);
-    } else if (now.size() + 1 == paths_.size()) {
-      std::size_t gone = 0;
-      while (gone < now.size() && now[gone] == paths_[gone]) ++gone;
-      FuzzCheck(std::equal(now.begin() + static_cast<std::ptrdiff_t>(gone), now.end(),
-                           paths_.begin() + static_cast<std::ptrdiff_t>(gone) + 1),
-                "the flags behind a removed one changed");
-      FuzzCheck(paths_[gone] == FlagPathOf(rig_->b.CursorEntry()),
-                "a flag removed other than the entry under the cursor", Escaped(paths_[gone]));
-      sizes_.erase(paths_[gone]);
-    } else {
-      FuzzCheck(now == paths_, "the flags changed by more than one path");
+    if (flags.Count() > kMaxFlags) FuzzFail("more than 40 flags");
+    if (now == paths_) {
+      if (flags.Bytes() != total_) FuzzFail("the flag total changed without a flag");
+      return;
     }
+    if (now.size() == paths_.size() + 1)
+      CheckAdded(now, flags.Bytes() - total_);
+    else if (now.size() + 1 == paths_.size())
+      CheckRemoved(now);
+    else
+      FuzzFail("the flags changed by more than one path");
     std::int64_t sum = 0;
     for (const std::string& path : now) sum += sizes_.at(path);
-    FuzzCheck(flags.Bytes() == sum, "the flag total is not the sum of the flagged sizes",
-              std::to_string(flags.Bytes()) + " for " + std::to_string(sum));
+    if (flags.Bytes() != sum)
+      FuzzFail("the flag total is not the sum of the flagged sizes",
+               std::to_string(flags.Bytes()) + " for " + std::to_string(sum));
     paths_ = now;
     total_ = flags.Bytes();
   }
 
+  void CheckRemoved(const std::vector<std::string>& now) {
+    std::size_t gone = 0;
+    while (gone < now.size() && now[gone] == paths_[gone]) ++gone;
+    FuzzCheck(std::equal(now.begin() + static_cast<std::ptrdiff_t>(gone), now.end(),
+                         paths_.begin() + static_cast<std::ptrdiff_t>(gone) + 1),
+              "the flags behind a removed one changed");
+    FuzzCheck(paths_[gone] == FlagPathOf(rig_->b.CursorEntry()),
+              "a flag removed other than the entry under the cursor", Escaped(paths_[gone]));
+    sizes_.erase(paths_[gone]);
+  }
+
   // The names, without pad blanks, of the flagged files in the directory shown.
   std::set<std::string_view> FlaggedHere() const {
-    const std::string dir = ShownDirPrefix();
     std::set<std::string_view> names;
+    if (rig_->b.session.Flags.Count() == 0) return names;
+    const std::string dir = ShownDirPrefix();
     for (const std::string& path : rig_->b.session.Flags.Paths()) {
       std::string_view name(path);
       if (name.substr(0, dir.size()) != dir) continue;
@@ -347,12 +368,19 @@ class BrowserRun {
     return names;
   }
 
+  // An entry is marked exactly when its path is flagged: every marked entry
+  // is flagged, and every flag of this directory that no marked entry takes
+  // names an entry that is no longer listed (the viewer removed its file).
   void CheckMarks() const {
     const Browser& b = rig_->b;
-    const std::set<std::string_view> flagged = FlaggedHere();
+    std::set<std::string_view> not_marked = FlaggedHere();
     for (int e = 2; e < b.Table.EntryEnd(); ++e)
-      if (b.Table.At(e).Marked != (!flagged.empty() && flagged.count(ListedName(b, e)) != 0))
-        FuzzCheck(false, "an entry marked other than its flag", Escaped(b.Table.At(e).Name));
+      if (b.Table.At(e).Marked && not_marked.erase(ListedName(b, e)) == 0)
+        FuzzFail("an entry marked without its flag", Escaped(b.Table.At(e).Name));
+    if (not_marked.empty()) return;
+    for (int e = 2; e < b.Table.EntryEnd(); ++e)
+      if (not_marked.count(ListedName(b, e)) != 0)
+        FuzzFail("a flagged entry not marked", Escaped(b.Table.At(e).Name));
   }
 
   void CheckWaitingBrowser() {
@@ -370,7 +398,7 @@ class BrowserRun {
               "the viewer runs something else than its command", Escaped(command));
     const auto control = [](char c) { return static_cast<unsigned char>(c) < 32; };
     if (std::any_of(command.begin(), command.end(), control))
-      FuzzCheck(false, "a control byte in the viewer's command", Escaped(command));
+      FuzzFail("a control byte in the viewer's command", Escaped(command));
     if (viewer_actions_.empty()) return;
     const ViewerAction action = viewer_actions_.front();
     viewer_actions_.pop_front();

@@ -22,11 +22,16 @@ inline void TempTreesInMemory() {
 }
 
 // Stops the run with what failed and what it was about; libFuzzer keeps the input.
-inline void FuzzCheck(bool ok, const char* what, std::string_view about = {}) {
-  if (ok) return;
+[[noreturn]] inline void FuzzFail(const char* what, std::string_view about = {}) {
   std::fprintf(stderr, "check failed: %s%s%.*s\n", what, about.empty() ? "" : ": ",
                static_cast<int>(about.size()), about.data());
   std::abort();
+}
+
+// The same unless ok. Where a check runs at every step, a FuzzFail under an
+// if keeps its text from being built when nothing failed.
+inline void FuzzCheck(bool ok, const char* what, std::string_view about = {}) {
+  if (!ok) FuzzFail(what, about);
 }
 
 // Bytes as text that can be printed: printable ASCII as it is, the rest as \xNN.
