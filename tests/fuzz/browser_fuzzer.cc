@@ -304,15 +304,27 @@ class BrowserRun {
     FuzzCheck(path == FlagPathOf(e), "a flag other than the entry under the cursor", Escaped(path));
     FuzzCheck(size == b.Table.At(e).Size, "a flag added with another size than its entry's");
     sizes_[path] = size;
-    if (removed_.count(HostPathOf(path)) != 0) return;  // the viewer took it away
+    const std::string host_path = HostPathOf(path);
+    if (TakenAway(host_path)) return;
     struct stat st {};
-    FuzzCheck(stat(HostPathOf(path).c_str(), &st) == 0, "a flag names no file",
-              Escaped(path) + " as " + Escaped(HostPathOf(path)));
+    FuzzCheck(stat(host_path.c_str(), &st) == 0, "a flag names no file",
+              Escaped(path) + " as " + Escaped(host_path));
     if (S_ISDIR(st.st_mode)) {
       FuzzCheck(ListedName(b, e)[0] == '.', "a flag names a directory", Escaped(path));
     } else {
       FuzzCheck(st.st_size == size, "a flag added another size than its file's", Escaped(path));
     }
+  }
+
+  // Whether the viewer removed the file at host_path since it was listed, or
+  // the file a link there points to.
+  bool TakenAway(const std::string& host_path) const {
+    if (removed_.count(host_path) != 0) return true;
+    char target[256];
+    const ssize_t n = readlink(host_path.c_str(), target, sizeof target);
+    if (n <= 0 || static_cast<std::size_t>(n) == sizeof target) return false;
+    const std::string dir = host_path.substr(0, host_path.rfind('/'));
+    return removed_.count(dir + "/" + std::string(target, static_cast<std::size_t>(n))) != 0;
   }
 
   // The flag list changes by one path at most between two waits: one added at
