@@ -8,10 +8,12 @@
 //
 // Writing: the rest of the input is a script of flagged paths (as the browser
 // builds them: drive, directories, padded name), their sizes, the run mode, the
-// old file's content and mode bits, and whether an unrelated failure is still
-// pending; or a menu item. The file must then hold exactly the result lines,
-// each ended by CR LF, keep its mode bits, leave no other file beside it, and
-// read back through the host's line reader as the same paths and total.
+// old file (none, or its content and mode bits, or a link to such a file
+// elsewhere), and whether an unrelated failure is still pending; or a menu
+// item. The file must then hold exactly the result lines, each ended by CR LF,
+// keep its mode bits, stay a link if it was one, leave no other file beside it
+// or beside its link's file, and read back through the host's line reader as
+// the same paths and total.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -39,6 +41,7 @@ using testing::FuzzInput;
 
 constexpr std::size_t kCommandMax = 255;
 constexpr char kExchangeName[] = "exchange.txt";
+constexpr char kLinkedName[] = "board/results.txt";
 
 // One run: a fresh directory holding the exchange file, and a program whose
 // drive C is that directory.
@@ -176,12 +179,17 @@ std::vector<std::string> ReadBackResults(Program& p) {
   return lines;
 }
 
-// The old file: absent, or some bytes with some mode bits the user may write.
+// The old file: absent, some bytes with some mode bits the user may write, or
+// a link to such a file in another directory, which the results replace while
+// the link stays.
 void OldFile(FuzzInput& in, ExchangeRig& rig) {
   static constexpr mode_t kModes[] = {0600, 0640, 0644, 0664, 0666, 0660};
-  if (in.Byte() % 4 == 0) return;
-  rig.tree.MakeFile(kExchangeName, in.Bytes(in.Byte()));
-  rig.tree.SetMode(kExchangeName, kModes[in.Byte() % std::size(kModes)]);
+  const int kind = in.Byte() % 4;
+  if (kind == 0) return;
+  const std::string file = kind == 1 ? kLinkedName : kExchangeName;
+  rig.tree.MakeFile(file, in.Bytes(in.Byte()));
+  rig.tree.SetMode(file, kModes[in.Byte() % std::size(kModes)]);
+  if (kind == 1) rig.tree.MakeSymlink(kExchangeName, kLinkedName);
 }
 
 mode_t ModeBits(const std::string& path) {
@@ -189,14 +197,31 @@ mode_t ModeBits(const std::string& path) {
   return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
 }
 
-void CheckWritten(ExchangeRig& rig, const std::vector<std::string>& lines, mode_t old_mode) {
+bool IsLink(const std::string& path) {
+  struct stat st {};
+  return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+// The names in the exchange file's directory and in the linked file's.
+std::set<std::string> Names(const ExchangeRig& rig) {
+  std::set<std::string> names = testing::Listing(rig.tree.Root());
+  for (const std::string& name : testing::Listing(rig.tree.Path("board")))
+    names.insert("board/" + name);
+  return names;
+}
+
+void CheckWritten(ExchangeRig& rig, const std::vector<std::string>& lines) {
+  const mode_t old_mode = ModeBits(rig.exchange);
+  const bool link = IsLink(rig.exchange);
+  std::set<std::string> names = Names(rig);
+  names.insert(kExchangeName);
   const std::string failure = WriteExchangeFile(rig.p, lines);
   FuzzCheck(failure.empty(), "the results were not written", failure);
   FuzzCheck(testing::Contents(rig.exchange) == FileBytes(lines),
             "the exchange file holds other bytes than the result lines",
             Escaped(testing::Contents(rig.exchange).substr(0, 300)));
-  FuzzCheck(testing::Listing(rig.tree.Root()) == std::set<std::string>{kExchangeName},
-            "a file other than the exchange file was left in its directory");
+  FuzzCheck(Names(rig) == names, "a file was left beside the exchange file, or went");
+  FuzzCheck(IsLink(rig.exchange) == link, "the exchange file's link was replaced");
   if (old_mode != 0)
     FuzzCheck(ModeBits(rig.exchange) == old_mode, "the exchange file lost its mode bits");
 }
@@ -205,12 +230,11 @@ void FuzzWriting(FuzzInput& in, bool menu) {
   ExchangeRig rig;
   rig.p.session.ExchangeFile = rig.exchange;
   OldFile(in, rig);
-  const mode_t old_mode = ModeBits(rig.exchange);
   // A failure still pending from earlier (a drive that is not there) must not
   // keep the results from being written.
   if (in.Coin()) rig.p.host.ChangeDir("Q:\\");
   if (menu) {
-    CheckWritten(rig, {MenuKeyword(1 + in.Byte() % 5)}, old_mode);
+    CheckWritten(rig, {MenuKeyword(1 + in.Byte() % 5)});
     return;
   }
   static constexpr RunMode kModes[] = {ModeView, ModeDownload, ModeUpload};
@@ -227,7 +251,7 @@ void FuzzWriting(FuzzInput& in, bool menu) {
   if (upload) expected.push_back(std::to_string(total));
   const std::vector<std::string> lines = BrowserResultLines(rig.p.session);
   FuzzCheck(lines == expected, "the result lines are not the flagged paths, ** and the total");
-  CheckWritten(rig, lines, old_mode);
+  CheckWritten(rig, lines);
   // Read back line by line: the paths, "**", and the total or nothing.
   expected.resize(held.size() + 2);
   FuzzCheck(ReadBackResults(rig.p) == expected, "the results read back as other lines");
