@@ -7,7 +7,7 @@
 // file sizes up to 2^40), the mode, the viewer command, the keys (cursor and
 // page keys, Enter, Space, the drive dialog, help, the viewer, idle polls, raw
 // bytes, Esc, Ctrl-C) and what the viewer does to the tree meanwhile (adds a
-// file or a directory, removes the file under the cursor).
+// file or a directory, removes or grows the file under the cursor).
 //
 // Checked whenever the browser waits for a key: 1 <= CursorEntry < EntryEnd;
 // Top is 0 or Top + 90 < EntryEnd; at most 40 flags; a flag comes or goes only
@@ -166,7 +166,7 @@ class TreeMaker {
 
 // ---- The keys ---------------------------------------------------------------
 
-enum class ViewerAction { kNothing, kAddFile, kAddDirectory, kRemoveCursorFile };
+enum class ViewerAction { kNothing, kAddFile, kAddDirectory, kRemoveCursorFile, kGrowCursorFile };
 
 // Scripts the keys: each of the input's bytes left is one key or event. Esc and
 // Ctrl-C are rare, so that most runs go on for their whole script.
@@ -191,7 +191,7 @@ void ScriptKeys(FuzzInput& in, testing::MemoryTerminal& keys, std::deque<ViewerA
     else
       keys.Key(static_cast<std::uint8_t>(kChars[(op / 2) % std::size(kChars)]));
     if (op % 2 == 1 && (kChars[(op / 2) % std::size(kChars)] | 0x20) == 'v')
-      viewer.push_back(static_cast<ViewerAction>(in.Byte() % 4));
+      viewer.push_back(static_cast<ViewerAction>(in.Byte() % 5));
   }
 }
 
@@ -304,7 +304,8 @@ class BrowserRun {
     if (S_ISDIR(st.st_mode)) {
       FuzzCheck(b.Table.Name(e)[0] == '.', "a flag names a directory", Escaped(path));
     } else {
-      FuzzCheck(st.st_size == size, "a flag added another size than its file's", Escaped(path));
+      if (grown_.count(host_path) == 0)
+        FuzzCheck(st.st_size == size, "a flag added another size than its file's", Escaped(path));
     }
   }
 
@@ -419,6 +420,7 @@ class BrowserRun {
         break;
       case ViewerAction::kAddDirectory: mkdir(added.c_str(), 0755); break;
       case ViewerAction::kRemoveCursorFile: RemoveCursorFile(); break;
+      case ViewerAction::kGrowCursorFile: GrowCursorFile(); break;
       case ViewerAction::kNothing: break;
     }
   }
@@ -428,6 +430,17 @@ class BrowserRun {
     if (IsDirectory(rig_->b.Table.At(e).Attr)) return;
     const std::string path = HostPathOf(FlagPathOf(e));
     if (unlink(path.c_str()) == 0) removed_.insert(path);
+  }
+
+  // A file that grows while it is flagged (an upload still coming in): its flag
+  // keeps the size it had, and the total stays the sum of the flags' sizes.
+  void GrowCursorFile() {
+    const int e = rig_->b.CursorEntry();
+    if (IsDirectory(rig_->b.Table.At(e).Attr)) return;
+    const std::string path = HostPathOf(FlagPathOf(e));
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+    if (truncate(path.c_str(), st.st_size + 5000000) == 0) grown_.insert(path);
   }
 
   void CheckExit(const ProgramExit& exit) const {
@@ -459,6 +472,7 @@ class BrowserRun {
   std::deque<ViewerAction> viewer_actions_;
   int viewer_runs_ = 0;
   std::set<std::string> removed_;  // host paths of the files the viewer removed
+  std::set<std::string> grown_;    // and of those it made larger
   // The flags as the last wait saw them, and the size each was added with.
   std::vector<std::string> paths_;
   std::int64_t total_ = 0;

@@ -12,8 +12,9 @@
 // elsewhere), and whether an unrelated failure is still pending; or a menu
 // item. The file must then hold exactly the result lines, each ended by CR LF,
 // keep its mode bits, stay a link if it was one, leave no other file beside it
-// or beside its link's file, and read back through the host's line reader as
-// the same paths and total.
+// or beside its link's file, read back through the host's line reader as the
+// same paths and total, and through --host-paths as the host paths of the
+// flagged files.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,7 +28,11 @@
 #include <vector>
 
 #include "console/unique_fd.h"
+#include "console/cp437.h"
 #include "frame/exchange_file.h"
+#include "frame/host_paths.h"
+#include "host/drive_map.h"
+#include "host/drive_paths.h"
 #include "tests/support/fuzz_input.h"
 #include "tests/support/program_fixture.h"
 #include "tests/support/temp_tree.h"
@@ -102,17 +107,19 @@ void FuzzReading(FuzzInput& in) {
                from_pipe ? std::string_view(content).substr(0, 60000) : content);
 }
 
-// Bytes a listed name or directory can hold: 32 to 255 but the backslash.
+// Bytes a listed name or directory can hold: 32 to 255 but the backslash and
+// the slash, which no host name holds.
 char NameByte(FuzzInput& in) {
   const auto byte = static_cast<char>(32 + in.Byte() % 224);
-  return byte == '\\' ? '_' : byte;
+  return byte == '\\' || byte == '/' ? '_' : byte;
 }
 
-// A listed name: 1 to 20 such bytes, no trailing blank.
+// A listed name: 1 to 20 such bytes, no trailing blank, not "." or "..".
 std::string ListedName(FuzzInput& in) {
   std::string name(1, NameByte(in));
   for (int n = in.Below(20); n > 0; --n) name += NameByte(in);
   while (name.back() == ' ') name.back() = '_';
+  if (name == "." || name == "..") name += '_';
   return name;
 }
 
@@ -226,6 +233,41 @@ void CheckWritten(ExchangeRig& rig, const std::vector<std::string>& lines) {
     FuzzCheck(ModeBits(rig.exchange) == old_mode, "the exchange file lost its mode bits");
 }
 
+// The host path a flagged path names, every drive over root: each step below
+// the drive turned back from code page 437, the pad blanks dropped.
+std::string HostPathOf(const std::string& root, const std::string& flagged) {
+  std::string path = root;
+  std::string_view below = std::string_view(flagged).substr(3);
+  below = below.substr(0, below.find_last_not_of(' ') + 1);
+  while (!below.empty()) {
+    const std::size_t sep = below.find('\\');
+    path += "/" + Cp437NameToUtf8(below.substr(0, sep));
+    below = sep == std::string_view::npos ? std::string_view() : below.substr(sep + 1);
+  }
+  return path;
+}
+
+// --host-paths over the written results gives back the host path of every
+// flagged file, one a line, and says nothing else.
+void CheckHostPaths(ExchangeRig& rig, const std::vector<Flagged>& held) {
+  DriveMap map;
+  for (std::string& root : map.Roots) root = rig.tree.Root();
+  const DrivePaths drives(map);
+  std::string expected;
+  for (const Flagged& flag : held) expected += HostPathOf(rig.tree.Root(), flag.Path) + "\n";
+  const UniqueFd in(open(rig.exchange.c_str(), O_RDONLY | O_CLOEXEC));
+  const std::string out_path = rig.tree.Path("host-paths.out");
+  const std::string err_path = rig.tree.Path("host-paths.err");
+  const UniqueFd out(open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+  const UniqueFd err(open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+  const int code = PrintHostPaths(in.get(), kExchangeName, drives, out.get(), err.get());
+  FuzzCheck(code == 0, "--host-paths failed on written results",
+            Escaped(testing::Contents(err_path)));
+  FuzzCheck(testing::Contents(out_path) == expected,
+            "--host-paths gives other paths than those flagged",
+            Escaped(testing::Contents(out_path).substr(0, 400)));
+}
+
 void FuzzWriting(FuzzInput& in, bool menu) {
   ExchangeRig rig;
   rig.p.session.ExchangeFile = rig.exchange;
@@ -255,6 +297,7 @@ void FuzzWriting(FuzzInput& in, bool menu) {
   // Read back line by line: the paths, "**", and the total or nothing.
   expected.resize(held.size() + 2);
   FuzzCheck(ReadBackResults(rig.p) == expected, "the results read back as other lines");
+  CheckHostPaths(rig, held);
 }
 
 }  // namespace
