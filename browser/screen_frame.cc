@@ -51,7 +51,7 @@ std::string DriveFigure(std::int64_t bytes, char& unit) {
   std::string figure = std::to_string(bytes / 1024);
   if (figure.size() <= kFigureDigits) return figure;
   unit = 'M';
-  return std::to_string(bytes / (1024 * 1024));
+  return std::to_string(bytes / (std::int64_t{1024} * 1024));
 }
 
 std::string ShownPath(const std::string& cur_dir) {

@@ -30,6 +30,6 @@ std::optional<std::string> Utf8ToCp437(std::string_view name);
 std::string Cp437NameToUtf8(std::string_view name);
 
 // One code point as UTF-8.
-std::string EncodeUtf8(char32_t code_point);
+std::string EncodeUtf8(char32_t cp);
 
 }  // namespace filedesk

@@ -144,13 +144,15 @@ extern "C" void OnFatalSignal(int signo) {
     [[maybe_unused]] const auto ignored =
         write(g_emergency.Fd, g_emergency.Reset, g_emergency.ResetLength);
   }
-  signal(signo, SIG_DFL);
-  raise(signo);
+  // Nothing is left to do should these fail: the program is going down.
+  (void)signal(signo, SIG_DFL);
+  (void)raise(signo);
 }
 
 // A terminfo string without its padding marks ("$<5>"), or nothing.
 std::string TerminfoString(const char* name) {
   char* value = tigetstr(name);
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): tigetstr's (char*)-1 means no string capability
   if (value == nullptr || value == reinterpret_cast<char*>(-1)) return {};
   std::string text;
   for (const char* c = value; *c; ++c) {
@@ -232,7 +234,8 @@ void CursesTerminal::State::Start() {
                              std::strerror(errno));
   Out = fdopen(out_fd, "w");
   In = fdopen(dup(out_fd), "r");
-  std::setlocale(LC_ALL, "");
+  // A locale that cannot be set leaves "C", whose code set the next line reads.
+  (void)std::setlocale(LC_ALL, "");
   Utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   struct termios found {};
   tcgetattr(out_fd, &found);
@@ -474,15 +477,17 @@ void CursesTerminal::Shutdown(std::string_view farewell) {
     delscreen(s.Screen);
     s.Screen = nullptr;
   }
+  // The terminal may be gone by now: a failed flush or close has no one left to
+  // tell, and the farewell falls back to standard error.
   if (!farewell.empty()) {
     int fd = s.Out ? fileno(s.Out) : open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) fd = STDERR_FILENO;
-    if (s.Out) fflush(s.Out);
+    if (s.Out) (void)fflush(s.Out);
     WriteAll(fd, FarewellText(farewell, s.Utf8));
     if (!s.Out && fd != STDERR_FILENO) close(fd);
   }
-  if (s.Out) fclose(s.Out);
-  if (s.In) fclose(s.In);
+  if (s.Out) (void)fclose(s.Out);
+  if (s.In) (void)fclose(s.In);
   if (s.ReadFd >= 0) close(s.ReadFd);
   s.Out = s.In = nullptr;
   s.ReadFd = -1;

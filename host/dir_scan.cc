@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -112,7 +113,7 @@ int DirScan::First(const std::string& host_dir, bool below_root, std::string_vie
     listed_.clear();
     return kPathNotFound;
   }
-  std::sort(listed_.begin() + dots, listed_.end(), ShownBefore);
+  std::sort(listed_.begin() + static_cast<std::ptrdiff_t>(dots), listed_.end(), ShownBefore);
   pattern_ = pattern;
   mask_ = mask;
   return Next(entry);

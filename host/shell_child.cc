@@ -67,16 +67,21 @@ void WaitUntilChildEnds(pid_t child, const std::function<bool()>& terminate_requ
 
 void RunShellChild(const std::string& interpreter, const std::string& command,
                    const std::string& dir, const std::function<bool()>& terminate_requested) {
-  std::string arg0 = interpreter, arg1 = "-c", arg2 = command;
+  std::string arg0 = interpreter;
+  std::string arg1 = "-c";
+  std::string arg2 = command;
   char* const argv[] = {arg0.data(), arg1.data(), arg2.data(), nullptr};
 
   // Blocked around fork, so that no handler of this program runs in the child
   // before its signals are reset.
-  sigset_t all, old_mask;
+  sigset_t all;
+  sigset_t old_mask;
   sigfillset(&all);
   sigprocmask(SIG_BLOCK, &all, &old_mask);
   // Ctrl-C and Ctrl-\ belong to the child while it runs.
-  struct sigaction ignore = {}, old_int, old_quit;
+  struct sigaction ignore {};
+  struct sigaction old_int {};
+  struct sigaction old_quit {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGINT, &ignore, &old_int);

@@ -121,6 +121,24 @@ TEST(FrameEndToEnd, InfoWordsPrintToStdoutAndDrawNothing) {
   }
 }
 
+// Standard output that takes no bytes (a full disk): the info text is lost, so
+// the run must not end as done; one line on standard error says why.
+TEST(FrameEndToEnd, InfoWordsThatCannotBeWrittenEndWithOneAndSayWhy) {
+  TempTree tree;
+  tree.MakeDir("c");
+  for (const char* word : {"--help", "--version"}) {
+    SCOPED_TRACE(word);
+    PtyOptions options = FiledeskOptions(tree.Path("c"), {word});
+    options.stdout_path = "/dev/full";
+    options.stderr_path = tree.Path(std::string("err") + word);
+    PtySession session(options);
+    EXPECT_EQ(session.WaitExit(), 1);
+    EXPECT_EQ(Contents(*options.stderr_path),
+              "filedesk: cannot write to standard output: No space left on device\n");
+    EXPECT_EQ(session.Output(), "") << "nothing reaches the terminal";
+  }
+}
+
 // No mode: the run ends at once; the terminal sees not a byte, not even the
 // switch to the alternate screen, and the exchange file is not touched.
 TEST(FrameEndToEnd, NoModeDrawsNothingAndTouchesNothing) {
