@@ -33,7 +33,7 @@ const TempTree& TreeOf(int files) {
     const std::string dir = tree->Path("c/BIG") + "/";
     for (int i = 0; i < files; ++i) {
       char name[32];
-      std::snprintf(name, sizeof name, "file%06d.dat", i);
+      (void)std::snprintf(name, sizeof name, "file%06d.dat", i);
       const int fd = open((dir + name).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
       if (fd >= 0) close(fd);
     }

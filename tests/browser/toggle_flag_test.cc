@@ -151,7 +151,7 @@ TEST_F(ToggleFlagTest, DirectoriesWithFurtherAttributeBitsAreFlaggedLikeFiles) {
 // Flagging adds the size the table holds then, unflagging subtracts the size the
 // table holds then; the total is never recomputed from the list.
 TEST_F(ToggleFlagTest, ByteTotalIsARunningTotal) {
-  const std::string x = tree.MakeFile("c/X", std::string(100, 'x'));
+  tree.MakeFile("c/X", std::string(100, 'x'));
   tree.MakeFile("c/Y", std::string(50, 'y'));
   tree.MakeFile("c/Z", std::string(7, 'z'));
   BrowserRig& r = Start();

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "console/unique_fd.h"
 #include "host/linux_host.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_tree.h"
@@ -51,18 +52,18 @@ std::vector<std::string> Names(Host& host, std::uint8_t mask, std::string_view p
 }
 
 void MakeSocket(const std::string& path) {
-  const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  const UniqueFd fd(socket(AF_UNIX, SOCK_STREAM, 0));
+  ASSERT_TRUE(fd);
   sockaddr_un addr = {};
   addr.sun_family = AF_UNIX;
   ASSERT_LT(path.size(), sizeof addr.sun_path);
   path.copy(addr.sun_path, path.size());
-  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-  close(fd);
+  ASSERT_EQ(bind(fd.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
 }
 
 class ListingTest : public ::testing::Test, protected LinuxHostTree {
  protected:
-  LinuxHost& Start(std::string start_rel = "c") {
+  LinuxHost& Start(const std::string& start_rel = "c") {
     return LinuxHostTree::Start(OptionsWithDrives({{'C', tree.Path("c")}}, tree.Path(start_rel)));
   }
 };

@@ -91,6 +91,8 @@ TEST_F(ShellTest, TerminateRequestEndsTheChild) {
   HostOptions options = OptionsWithDrives({{'C', tree.Path("c")}});
   int asked = 0;
   options.TerminateRequested = [&] { return ++asked > 0; };
+  // The lambda holds asked, not options: nothing moved is read again.
+  // cppcheck-suppress accessMoved
   Start(std::move(options)).RunCommand("exec sleep 1000");
   EXPECT_GT(asked, 0);
 }

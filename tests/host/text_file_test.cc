@@ -360,7 +360,7 @@ TEST_F(TextFileTest, StandardInputGivesUpOnlyTheLine) {
     const std::string piped = std::string(100'000, 'p') + "\r\nsecond\r\n";
     if (write(fds[1], piped.data(), 65536) != 65536) return std::string("short write");
     const pid_t writer = fork();  // the rest arrives while the line is read
-    if (writer == 0) _exit(write(fds[1], piped.data() + 65536, piped.size() - 65536) < 0);
+    if (writer == 0) _exit(write(fds[1], piped.data() + 65536, piped.size() - 65536) < 0 ? 1 : 0);
     close(fds[1]);
     dup2(fds[0], STDIN_FILENO);
     close(fds[0]);
