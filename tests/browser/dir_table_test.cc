@@ -31,7 +31,7 @@ using testing::TempTree;
 std::string Slot(const DirTable& t, int e) {
   const DirEntry& entry = t.At(e);
   char attr[8];
-  std::snprintf(attr, sizeof attr, "%02x", entry.Attr);
+  (void)std::snprintf(attr, sizeof attr, "%02x", entry.Attr);
   return entry.Name + "|" + attr + "|" + std::to_string(int{entry.Marked}) + "|" +
          std::to_string(entry.Size);
 }

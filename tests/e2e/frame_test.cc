@@ -62,6 +62,7 @@ void ExpectTerminalGivenBack(const PtySession& s) {
 // terminal's own sequences use), DEL, a C1 control, a byte that is not UTF-8
 // in a UTF-8 stream, or any byte above 127 in another. An ESC from content is
 // not caught here; the tests look for the text that would follow it instead.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): one case a line, as listed above
 std::optional<std::size_t> StrayControl(const std::string& out, bool utf8) {
   for (std::size_t i = 0; i < out.size(); ++i) {
     const auto b = static_cast<unsigned char>(out[i]);
@@ -89,7 +90,7 @@ std::string Around(const std::string& out, std::size_t at) {
   for (char c : out.substr(from, 40)) {
     const auto b = static_cast<unsigned char>(c);
     char hex[8];
-    std::snprintf(hex, sizeof hex, b < 0x20 || b >= 0x7F ? "\\x%02X" : "%c", b);
+    (void)std::snprintf(hex, sizeof hex, b < 0x20 || b >= 0x7F ? "\\x%02X" : "%c", b);
     text += hex;
   }
   return text;

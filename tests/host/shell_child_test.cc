@@ -103,7 +103,10 @@ int g_caught = 0;
 void CountSignal(int) { ++g_caught; }
 
 TEST_F(ShellTest, BreakSignalsAreIgnoredWhileWaiting) {
-  struct sigaction counting = {}, old_int, old_quit, now;
+  struct sigaction counting {};
+  struct sigaction old_int {};
+  struct sigaction old_quit {};
+  struct sigaction now {};
   counting.sa_handler = CountSignal;
   sigaction(SIGINT, &counting, &old_int);
   sigaction(SIGQUIT, &counting, &old_quit);
@@ -123,9 +126,9 @@ TEST_F(ShellTest, ChildSignalsAreReset) {
   ASSERT_EQ(access("/bin/bash", X_OK), 0);
   const auto report = RunInChild([&] {
     setenv("COMSPEC", "/bin/bash", 1);
-    signal(SIGPIPE, SIG_IGN);
-    signal(SIGHUP, SIG_IGN);
-    signal(SIGTSTP, SIG_IGN);
+    if (signal(SIGPIPE, SIG_IGN) == SIG_ERR || signal(SIGHUP, SIG_IGN) == SIG_ERR ||
+        signal(SIGTSTP, SIG_IGN) == SIG_ERR)
+      return std::string("cannot ignore the signals");
     sigset_t blocked;
     sigemptyset(&blocked);
     sigaddset(&blocked, SIGWINCH);

@@ -298,7 +298,7 @@ TEST_F(TextFileTest, ResultsThatCannotBeWrittenLeaveTheOldFile) {
 TEST_F(TextFileTest, FailedReplacementLeavesTheOldFile) {
   const std::string path = tree.MakeFile("exchange.txt", "old\r\n");
   const auto report = RunInChild([&] {
-    signal(SIGXFSZ, SIG_IGN);
+    if (signal(SIGXFSZ, SIG_IGN) == SIG_ERR) return std::string("cannot ignore SIGXFSZ");
     const rlimit limit = {1024, 1024};
     setrlimit(RLIMIT_FSIZE, &limit);
     IoError error;
