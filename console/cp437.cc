@@ -42,15 +42,18 @@ constexpr std::string_view kFallbackHigh =
     "+++++++++++#####"
     "aBGpSsmtFTOd8pen"
     "=+><()/~o..vn2# ";
+static_assert(kFallbackLow.size() == 0x20, "one stand-in for each byte 0x00-0x1F");
+static_assert(kFallbackHigh.size() == 0x80, "one stand-in for each byte 0x80-0xFF");
 
 }  // namespace
 
 char32_t Cp437Glyph(std::uint8_t byte) { return kGlyphs[byte]; }
 
+// The ranges in rising order, so that each table is indexed only by bytes of its own range.
 char Cp437AsciiFallback(std::uint8_t byte) {
-  if (byte >= 0x20 && byte < 0x7F) return static_cast<char>(byte);
-  if (byte == 0x7F) return '^';
   if (byte < 0x20) return kFallbackLow[byte];
+  if (byte < 0x7F) return static_cast<char>(byte);
+  if (byte == 0x7F) return '^';
   return kFallbackHigh[byte - 0x80];
 }
 
@@ -113,7 +116,8 @@ std::optional<char32_t> DecodeUtf8(std::string_view text, std::size_t& i) {
   if (lead < 0x80) {
     ++i;
     return lead;
-  } else if ((lead & 0xE0) == 0xC0) {
+  }
+  if ((lead & 0xE0) == 0xC0) {
     extra = 1, cp = lead & 0x1F, min = 0x80;
   } else if ((lead & 0xF0) == 0xE0) {
     extra = 2, cp = lead & 0x0F, min = 0x800;

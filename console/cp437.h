@@ -62,6 +62,6 @@ constexpr std::array<std::uint8_t, 256> MakeFoldTable() {
 inline constexpr std::array<std::uint8_t, 256> kCp437FoldCase = cp437_detail::MakeFoldTable();
 
 // One code point as UTF-8.
-std::string EncodeUtf8(char32_t code_point);
+std::string EncodeUtf8(char32_t cp);
 
 }  // namespace filedesk

@@ -4,7 +4,8 @@
 
 #include <unistd.h>
 
-#include <cstdio>
+#include <cerrno>
+#include <cstring>
 #include <exception>
 #include <string>
 #include <vector>
@@ -35,8 +36,11 @@ int main(int argc, char** argv) {
   using namespace filedesk;
   const std::vector<std::string> params(argv + 1, argv + argc);
   if (const auto info = InfoText(params)) {
-    std::fputs(info->c_str(), stdout);
-    return kExitOk;
+    if (WriteAll(STDOUT_FILENO, *info)) return kExitOk;
+    const int error = errno;
+    WriteAll(STDERR_FILENO, std::string("filedesk: cannot write to standard output: ") +
+                                std::strerror(error) + "\n");
+    return kExitNoResults;
   }
   if (const auto code = HostPathsCommand(params)) return *code;
 

@@ -39,6 +39,8 @@ struct LinuxHost::State {
   template <class Kind>
   TextFile MakeFile(std::string_view name, IoResult (Kind::*open)(const std::string&)) {
     auto state = std::make_unique<TextFile::State>();
+    // Not const: open is a member that changes the file it opens.
+    // cppcheck-suppress constVariable
     Kind& kind = state->File.emplace<Kind>();
     kind.GiveUpWhen(Options.TerminateRequested);
     if (IoResult failure = (kind.*open)(std::string(name))) {

@@ -22,7 +22,7 @@ TextFile::~TextFile() = default;
 
 namespace {
 
-constexpr std::size_t kFileBuffer = 64 * 1024;
+constexpr std::size_t kFileBuffer = std::size_t{64} * 1024;
 constexpr char kEndOfText = 26;
 
 std::string DirName(const std::string& path) {
@@ -70,7 +70,8 @@ std::string LinkTarget(std::string path) {
     const ssize_t n = readlink(path.c_str(), target, sizeof target);
     if (n <= 0) break;
     std::string next(target, static_cast<std::size_t>(n));
-    path = next.front() == '/' ? std::move(next) : DirName(path) + "/" + next;
+    if (next.front() != '/') next.insert(0, DirName(path) + "/");
+    path = std::move(next);
   }
   return path;
 }

@@ -25,6 +25,7 @@
 //            the artist's signature, each with its column, row and attribute.
 #include "menu/title_picture.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string_view>
@@ -122,10 +123,9 @@ constexpr Label kLabels[] = {
 };
 
 constexpr bool AllRowsFullWidth(const Rows& rows) {
-  for (std::string_view row : rows) {
-    if (row.size() != static_cast<std::size_t>(kScreenCols)) return false;
-  }
-  return true;
+  return std::ranges::all_of(rows, [](std::string_view row) {
+    return row.size() == static_cast<std::size_t>(kScreenCols);
+  });
 }
 static_assert(AllRowsFullWidth(kArt), "every art row must be 80 cells wide");
 static_assert(AllRowsFullWidth(kColours), "every colour row must be 80 cells wide");

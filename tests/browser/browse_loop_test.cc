@@ -126,7 +126,7 @@ TEST(BrowseLoopMoves, CapitalLettersActAsCursorKeys) {
       {'G', "h", "5dr"}, {'O', "e", "5dr"}, {'Q', "n", "5dr"}, {'I', "p", "nn5d"},
   };
   // The keys, then one byte as it is.
-  auto cursor_after = [](const std::string& keys, std::string raw = {}) {
+  auto cursor_after = [](const std::string& keys, const std::string& raw = {}) {
     BrowserTree run;
     run.MakeEntryFiles("", 2, 300);
     BrowserRig& rig = run.StartFresh();

@@ -273,7 +273,7 @@ TEST_F(ScreenFrameTest, ClearWorkAreaBlanksRowsFiveToTwentyTwo) {
   const CellImage before = r.Screen();
   ClearWorkArea(r.b);
   char runs[16];
-  std::snprintf(runs, sizeof runs, "1-80:%02X", r.con.TextAttr());
+  (void)std::snprintf(runs, sizeof runs, "1-80:%02X", r.con.TextAttr());
   for (int row = 5; row <= 22; ++row) {
     EXPECT_EQ(RowBytes(r.Screen(), row), Padded("")) << row;
     EXPECT_EQ(AttrRuns(r.Screen(), row), runs) << row;

@@ -116,14 +116,15 @@ TEST(BrowserActionsEndToEnd, HelpDialogAndFlagsInOneRun) {
         << s.ScreenText();
   }
 
+  // Only C is mapped: A, B and C from column 34, the box around A.
+  const std::string left(31, ' ');
+  const std::string right(44, ' ');
+  const std::string box[] = {left + "\u2590\u2580\u2580\u2580\u258C" + right,
+                             left + "\u2590 A \u258CB  C" + std::string(40, ' '),
+                             left + "\u2590\u2584\u2584\u2584\u258C" + right};
   for (const char* opener : {"d", "\033[21~"}) {
     SCOPED_TRACE(opener[0] == 'd' ? "d" : "F10");
     s.Send(opener);
-    // Only C is mapped: A, B and C from column 34, the box around A.
-    const std::string left(31, ' '), right(44, ' ');
-    const std::string box[] = {left + "\u2590\u2580\u2580\u2580\u258C" + right,
-                               left + "\u2590 A \u258CB  C" + std::string(40, ' '),
-                               left + "\u2590\u2584\u2584\u2584\u258C" + right};
     ASSERT_TRUE(s.WaitFor([&](const PtySession& t) {
       return t.RowText(6).find("SELECT DRiVE WiTH <CURS0R LEFT/RiGHT> AND <ENTER>") == 12 &&
              t.RowText(8) == box[0] && t.RowText(9) == box[1] && t.RowText(10) == box[2];

@@ -30,7 +30,7 @@ TEST(BrowserEndToEnd, ScreenKeysStatusLineAndWayOut) {
   tree.MakeFile("c/readme.txt", "read me");
   for (int i = 0; i < 200; ++i) {
     char name[16];
-    std::snprintf(name, sizeof name, "c/f%03d.dat", i);
+    (void)std::snprintf(name, sizeof name, "c/f%03d.dat", i);
     tree.MakeFile(name);
   }
   // Entries: 1 the root, 2 GAMES, 3 UTILS, 4 on f000.dat to f199.dat, then readme.txt.

@@ -33,6 +33,7 @@ constexpr const char* kEnterAltScreen = "\033[?1049h";
 // terminal's own sequences use), DEL, a C1 control, a byte that is not UTF-8
 // in a UTF-8 stream, or any byte above 127 in another. An ESC from content is
 // not caught here; the tests look for the text that would follow it instead.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): one case a line, as listed above
 std::optional<std::size_t> StrayControl(const std::string& out, bool utf8) {
   for (std::size_t i = 0; i < out.size(); ++i) {
     const auto b = static_cast<unsigned char>(out[i]);
@@ -60,7 +61,7 @@ std::string Around(const std::string& out, std::size_t at) {
   for (char c : out.substr(from, 40)) {
     const auto b = static_cast<unsigned char>(c);
     char hex[8];
-    std::snprintf(hex, sizeof hex, b < 0x20 || b >= 0x7F ? "\\x%02X" : "%c", b);
+    (void)std::snprintf(hex, sizeof hex, b < 0x20 || b >= 0x7F ? "\\x%02X" : "%c", b);
     text += hex;
   }
   return text;
@@ -88,6 +89,24 @@ TEST(FrameEndToEnd, InfoWordsPrintToStdoutAndDrawNothing) {
     EXPECT_EQ(session.WaitExit(), 0);
     const std::string text = Contents(*options.stdout_path);
     EXPECT_TRUE(c.text_ok(text)) << text;
+    EXPECT_EQ(session.Output(), "") << "nothing reaches the terminal";
+  }
+}
+
+// Standard output that takes no bytes (a full disk): the info text is lost, so
+// the run must not end as done; one line on standard error says why.
+TEST(FrameEndToEnd, InfoWordsThatCannotBeWrittenEndWithOneAndSayWhy) {
+  TempTree tree;
+  tree.MakeDir("c");
+  for (const char* word : {"--help", "--version"}) {
+    SCOPED_TRACE(word);
+    PtyOptions options = FiledeskOptions(tree.Path("c"), {word});
+    options.stdout_path = "/dev/full";
+    options.stderr_path = tree.Path(std::string("err") + word);
+    PtySession session(options);
+    EXPECT_EQ(session.WaitExit(), 1);
+    EXPECT_EQ(Contents(*options.stderr_path),
+              "filedesk: cannot write to standard output: No space left on device\n");
     EXPECT_EQ(session.Output(), "") << "nothing reaches the terminal";
   }
 }

@@ -7,6 +7,7 @@
 #include <deque>
 #include <limits>
 #include <optional>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -35,7 +36,8 @@ class DrivesTest : public ::testing::Test, protected LinuxHostTree {
   }
 
   LinuxHost& StartCD(std::string start_dir = {}) {
-    return Start(OptionsWithDrives({{'C', tree.Path("c")}, {'D', tree.Path("d")}}, start_dir));
+    return Start(
+        OptionsWithDrives({{'C', tree.Path("c")}, {'D', tree.Path("d")}}, std::move(start_dir)));
   }
 };
 
@@ -245,12 +247,12 @@ TEST_F(DrivesTest, DriveDirectoryIsCheckedAtEachUse) {
   LinuxHost& h = StartCD();
   h.ChangeDir("D:");
   h.ChangeDir("src");
-  std::rename(tree.Path("d").c_str(), tree.Path("gone").c_str());
+  ASSERT_EQ(std::rename(tree.Path("d").c_str(), tree.Path("gone").c_str()), 0);
   h.ChangeDir("C:");
   h.ChangeDir("D:");
   EXPECT_EQ(h.TakeIoError(), 15);
   EXPECT_EQ(h.DriveSize(4), -1);
-  std::rename(tree.Path("gone").c_str(), tree.Path("d").c_str());
+  ASSERT_EQ(std::rename(tree.Path("gone").c_str(), tree.Path("d").c_str()), 0);
   h.ChangeDir("D:");
   EXPECT_EQ(h.TakeIoError(), 0);
   EXPECT_EQ(h.GetCurrentDir(), "D:\\src");
@@ -259,7 +261,8 @@ TEST_F(DrivesTest, DriveDirectoryIsCheckedAtEachUse) {
 
 TEST_F(DrivesTest, DriveSizesComeFromTheRootsFileSystem) {
   LinuxHost& h = StartCD();
-  struct statvfs before, after;
+  struct statvfs before {};
+  struct statvfs after {};
   ASSERT_EQ(statvfs(tree.Path("c").c_str(), &before), 0);
   const std::int64_t size = h.DriveSize(3);
   const std::int64_t free = h.DriveFree(3);

@@ -37,7 +37,7 @@ TEST(ClockNow, GivesTheLocalTimeOfDay) {
   EXPECT_LT(now.Hundredths, 100);
   bool matched = false;
   for (time_t t = before; t <= after; ++t) {
-    const time_t shifted = t + 5 * 3600 + 30 * 60;
+    const time_t shifted = t + time_t{5} * 3600 + time_t{30} * 60;
     tm expected;
     gmtime_r(&shifted, &expected);
     matched |= now.Hour == expected.tm_hour && now.Minute == expected.tm_min &&

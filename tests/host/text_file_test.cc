@@ -464,7 +464,7 @@ TEST_F(TextFileTest, ResultsThatCannotBeWrittenLeaveTheOldFile) {
 TEST_F(TextFileTest, FailedReplacementLeavesTheOldFile) {
   const std::string path = tree.MakeFile("exchange.txt", "old\r\n");
   const auto report = RunInChild([&] {
-    signal(SIGXFSZ, SIG_IGN);
+    if (signal(SIGXFSZ, SIG_IGN) == SIG_ERR) return std::string("cannot ignore SIGXFSZ");
     const rlimit limit = {1024, 1024};
     setrlimit(RLIMIT_FSIZE, &limit);
     IoError error;
@@ -528,7 +528,7 @@ TEST_F(TextFileTest, StandardInputGivesUpOnlyTheLine) {
     const std::string piped = std::string(100'000, 'p') + "\r\nsecond\r\n";
     if (write(fds[1], piped.data(), 65536) != 65536) return std::string("short write");
     const pid_t writer = fork();  // the rest arrives while the line is read
-    if (writer == 0) _exit(write(fds[1], piped.data() + 65536, piped.size() - 65536) < 0);
+    if (writer == 0) _exit(write(fds[1], piped.data() + 65536, piped.size() - 65536) < 0 ? 1 : 0);
     close(fds[1]);
     dup2(fds[0], STDIN_FILENO);
     close(fds[0]);

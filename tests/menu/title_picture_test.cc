@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
@@ -45,7 +46,7 @@ std::vector<std::pair<int, int>> TextRunsInBottomRow(const CellImage& image) {
     if (!runs.empty() && runs.back().second == col - 1) {
       runs.back().second = col;
     } else {
-      runs.push_back({col, col});
+      runs.emplace_back(col, col);
     }
   }
   return runs;
@@ -53,10 +54,9 @@ std::vector<std::pair<int, int>> TextRunsInBottomRow(const CellImage& image) {
 
 bool InSignature(const CellImage& image, int col, int row) {
   if (row != kArtBottomRow) return false;
-  for (auto [first, last] : TextRunsInBottomRow(image)) {
-    if (col >= first && col <= last) return true;
-  }
-  return false;
+  return std::ranges::any_of(TextRunsInBottomRow(image), [col](std::pair<int, int> run) {
+    return col >= run.first && col <= run.second;
+  });
 }
 
 // "col,row" of every cell in the rectangle that fails the check, so a
@@ -89,8 +89,10 @@ TEST(TitlePictureLayout, MenuFieldIsBlankGreenOnBlack) {
 TEST(TitlePictureLayout, MenuFieldIsFramedByArtOnAllSides) {
   const CellImage& image = TitleScreen();
   auto drawn = [&](int col, int row) { return image.Char(col, row) != 0x20; };
-  const int left = kTitleMenuFieldLeft - 1, right = kTitleMenuFieldRight + 1;
-  const int top = kTitleMenuFieldTop - 1, bottom = kTitleMenuFieldBottom + 1;
+  const int left = kTitleMenuFieldLeft - 1;
+  const int right = kTitleMenuFieldRight + 1;
+  const int top = kTitleMenuFieldTop - 1;
+  const int bottom = kTitleMenuFieldBottom + 1;
   EXPECT_EQ(CellsFailing(left, top, right, top, drawn), "") << "above";
   EXPECT_EQ(CellsFailing(left, bottom, right, bottom, drawn), "") << "below";
   EXPECT_EQ(CellsFailing(left, top, left, bottom, drawn), "") << "left";

@@ -175,7 +175,7 @@ class BrowserRig {
 // directory is named this way: the entry number can be read off the grid.
 inline std::string EntryFileName(int e) {
   char name[16];
-  std::snprintf(name, sizeof name, "E%04d", e);
+  (void)std::snprintf(name, sizeof name, "E%04d", e);
   return name;
 }
 

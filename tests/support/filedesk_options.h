@@ -19,7 +19,7 @@ inline PtyOptions FiledeskOptions(const std::string& drive_c,
   options.env["FILEDESK_DRIVE_C"] = drive_c;
   for (char letter = 'A'; letter <= 'Z'; ++letter)
     if (letter != 'C') options.unset_env.push_back(std::string("FILEDESK_DRIVE_") + letter);
-  options.unset_env.push_back("COMSPEC");
+  options.unset_env.emplace_back("COMSPEC");
   return options;
 }
 

@@ -16,8 +16,6 @@
 #include <stdexcept>
 #include <system_error>
 
-extern char** environ;
-
 namespace filedesk::testing {
 namespace {
 
@@ -29,7 +27,7 @@ using std::chrono::milliseconds;
 constexpr milliseconds kPollStep{10};
 // Upper bound on one read burst, so that a child that never stops writing cannot
 // keep a wait from looking at its clock.
-constexpr size_t kPumpLimit = 64 * 1024;
+constexpr size_t kPumpLimit = size_t{64} * 1024;
 
 [[noreturn]] void ThrowErrno(const std::string& what) {
   throw std::system_error(errno, std::generic_category(), "PtySession: " + what);
@@ -124,12 +122,14 @@ std::vector<std::string> ChildEnvironment(const PtyOptions& options) {
   for (const auto& name : options.unset_env) vars.erase(name);
 
   std::vector<std::string> strings;
-  for (const auto& [name, value] : vars) strings.push_back(name + "=" + value);
+  strings.reserve(vars.size());
+  for (const auto& [name, value] : vars) strings.emplace_back(name).append("=").append(value);
   return strings;
 }
 
 std::vector<char*> PointersTo(std::vector<std::string>& strings) {
   std::vector<char*> pointers;
+  pointers.reserve(strings.size() + 1);
   for (auto& s : strings) pointers.push_back(s.data());
   pointers.push_back(nullptr);
   return pointers;
@@ -234,7 +234,7 @@ struct VtermHooks {
   };
 };
 
-PtySession::PtySession(PtyOptions options) : rows_(options.rows), cols_(options.cols) {
+PtySession::PtySession(const PtyOptions& options) : rows_(options.rows), cols_(options.cols) {
   if (options.argv.empty()) throw std::invalid_argument("PtySession: argv is empty");
   try {
     Spawn(options);

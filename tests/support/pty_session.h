@@ -105,7 +105,7 @@ class PtySession {
  public:
   // Starts the child. Throws std::runtime_error naming the step that failed
   // (opening a redirect file, chdir, exec) and its errno text.
-  explicit PtySession(PtyOptions options);
+  explicit PtySession(const PtyOptions& options);
   // Kills (SIGKILL) and reaps a child still running, closes the pty, frees vterm.
   ~PtySession();
   PtySession(const PtySession&) = delete;

@@ -32,8 +32,8 @@ inline std::string AttrRuns(const CellImage& image, int row, int from = 1, int t
   for (int col = from + 1; col <= to + 1; ++col) {
     if (col <= to && image.Attr(col, row) == image.Attr(start, row)) continue;
     char run[24];
-    std::snprintf(run, sizeof run, "%s%d-%d:%02X", runs.empty() ? "" : " ", start, col - 1,
-                  image.Attr(start, row));
+    (void)std::snprintf(run, sizeof run, "%s%d-%d:%02X", runs.empty() ? "" : " ", start, col - 1,
+                        image.Attr(start, row));
     runs += run;
     start = col;
   }
@@ -54,7 +54,7 @@ namespace filedesk {
 inline void PrintTo(const CellImage& image, std::ostream* out) {
   for (int row = 1; row <= kScreenRows; ++row) {
     char number[8];
-    std::snprintf(number, sizeof number, "\n%2d |", row);
+    (void)std::snprintf(number, sizeof number, "\n%2d |", row);
     *out << number << testing::RowGlyphs(image, row) << "| " << testing::AttrRuns(image, row);
   }
 }

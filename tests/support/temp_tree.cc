@@ -67,7 +67,7 @@ void TempTree::MakeParents(std::string_view rel) const {
 
 std::string TempTree::MakeFile(std::string_view rel, std::string_view bytes) {
   MakeParents(rel);
-  const std::string path = Path(rel);
+  std::string path = Path(rel);
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) Throw("cannot make", path);
   while (!bytes.empty()) {
@@ -83,25 +83,28 @@ std::string TempTree::MakeFile(std::string_view rel, std::string_view bytes) {
 }
 
 std::string TempTree::MakeSparseFile(std::string_view rel, std::int64_t size) {
-  const std::string path = MakeFile(rel);
+  std::string path = MakeFile(rel);
   if (truncate(path.c_str(), size) != 0) Throw("cannot size", path);
   return path;
 }
 
 std::string TempTree::MakeDir(std::string_view rel) {
   MakeParents(rel);
-  const std::string path = Path(rel);
+  std::string path = Path(rel);
   if (mkdir(path.c_str(), 0755) != 0 && errno != EEXIST) Throw("cannot make", path);
   return path;
 }
 
 std::string TempTree::MakeSymlink(std::string_view rel, std::string_view target) {
   MakeParents(rel);
-  const std::string path = Path(rel);
+  std::string path = Path(rel);
   if (symlink(std::string(target).c_str(), path.c_str()) != 0) Throw("cannot make", path);
   return path;
 }
 
+// Not const, though the object stays as it is: it changes the tree on disk that
+// the object stands for, as the Make functions do.
+// NOLINTNEXTLINE(readability-make-member-function-const)
 void TempTree::SetMode(std::string_view rel, mode_t mode) {
   const std::string path = Path(rel);
   if (chmod(path.c_str(), mode) != 0) Throw("cannot chmod", path);
