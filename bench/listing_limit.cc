@@ -112,6 +112,7 @@ int Echo() {
 int main(int argc, char** argv) {
   if (argc == 2 && std::string_view(argv[1]) == "--echo") return Echo();
   if (argc == 2) return ListDirectory(argv[1]);
-  std::fprintf(stderr, "usage: listing_limit DIR | listing_limit --echo\n");
+  // Standard error is the last place to report to.
+  (void)std::fprintf(stderr, "usage: listing_limit DIR | listing_limit --echo\n");
   return 2;
 }

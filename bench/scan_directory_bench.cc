@@ -42,6 +42,8 @@ constexpr int kFlags = 40;
 
 // A name of 8 to 40 characters: a mixed-case stem, the number i in base 36
 // (which keeps the names apart) and an extension.
+// Not const: drawing a number moves the generator on.
+// cppcheck-suppress constParameter
 std::string AreaName(std::mt19937& random, int i) {
   static constexpr char kLetters[] =
       "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_";
@@ -211,7 +213,9 @@ void ResetPeakResidentSize() { std::ofstream("/proc/self/clear_refs") << "5"; }
 void BM_ScanMemory(benchmark::State& state) {
   const int files = static_cast<int>(state.range(0));
   TreeOf(files);
-  double peak = 0, kept = 0, in_use = 0;
+  double peak = 0;
+  double kept = 0;
+  double in_use = 0;
   for (auto _ : state) {
     const std::unique_ptr<BrowserRig> rig = RigOn(files);
     malloc_trim(0);

@@ -225,7 +225,7 @@ ScreenShot TakeScreenShot(const testing::PtySession& session) {
   ScreenShot shot;
   shot.rows = session.Rows();
   shot.cols = session.Cols();
-  shot.cells.reserve(static_cast<std::size_t>(shot.rows * shot.cols));
+  shot.cells.reserve(static_cast<std::size_t>(shot.rows) * static_cast<std::size_t>(shot.cols));
   for (int row = 1; row <= shot.rows; ++row)
     for (int col = 1; col <= shot.cols; ++col) shot.cells.push_back(session.At(col, row));
   shot.cursor = session.Cursor();

@@ -41,10 +41,12 @@ struct ScreenShot {
   testing::Pen pen;
 
   const testing::Cell& At(int col, int row) const {
-    return cells[static_cast<std::size_t>((row - 1) * cols + (col - 1))];
+    return cells[static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(cols) +
+                 static_cast<std::size_t>(col - 1)];
   }
   testing::Cell& At(int col, int row) {
-    return cells[static_cast<std::size_t>((row - 1) * cols + (col - 1))];
+    return cells[static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(cols) +
+                 static_cast<std::size_t>(col - 1)];
   }
 };
 

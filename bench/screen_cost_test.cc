@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
-
 namespace filedesk::bench {
 namespace {
 
@@ -16,7 +14,7 @@ ScreenShot BlankScreen() {
   ScreenShot shot;
   shot.rows = 25;
   shot.cols = 80;
-  shot.cells.assign(25 * 80, Cell{});
+  shot.cells.assign(std::size_t{25} * 80, Cell{});
   shot.cursor_visible = false;
   return shot;
 }
@@ -27,11 +25,11 @@ Cell Glyph(char32_t glyph, int fg = testing::kDefaultColour, int bg = testing::k
 
 struct ModelCase {
   const char* rule;
-  std::function<void(ScreenShot& before, ScreenShot& after)> change;
+  void (*change)(ScreenShot& before, ScreenShot& after);
   std::size_t bytes;
 };
 
-const ModelCase kCases[] = {
+constexpr ModelCase kCases[] = {
     {"nothing changed costs nothing", [](ScreenShot&, ScreenShot&) {}, 0},
     {"one cell: a CUP and its glyph",
      [](ScreenShot&, ScreenShot& after) { after.At(10, 5) = Glyph(U'A'); }, 7 + 1},

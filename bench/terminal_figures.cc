@@ -26,8 +26,10 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -64,11 +66,11 @@ constexpr milliseconds kSettle{5};       // between timed keys, as between typed
 constexpr milliseconds kIdleWindow{10'000};
 constexpr milliseconds kBurstGap{200};  // output closer than this is one status-line change
 
-const std::string kDown = "\033OB";
-const std::string kRight = "\033OC";
-const std::string kHome = "\033OH";
-const std::string kPageDown = "\033[6~";
-const std::string kEsc = "\033";
+constexpr std::string_view kDown = "\033OB";
+constexpr std::string_view kRight = "\033OC";
+constexpr std::string_view kHome = "\033OH";
+constexpr std::string_view kPageDown = "\033[6~";
+constexpr std::string_view kEsc = "\033";
 
 struct Paths {
   std::string filedesk;
@@ -84,7 +86,9 @@ double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(
 
 void Print(std::string_view name, double value) {
   std::printf("%.*s %.6g\n", static_cast<int>(name.size()), name.data(), value);
-  std::fflush(stdout);
+  // A figure a failed flush loses is missing from what scripts/bench reads,
+  // which is where it shows; this program has nothing better to do about it.
+  (void)std::fflush(stdout);
 }
 
 double Median(std::vector<double> values) {
@@ -196,7 +200,7 @@ Browser StartBrowser(const Paths& paths, int entries) {
   options.env["FILEDESK_DRIVE_C"] = paths.area;
   for (char letter = 'A'; letter <= 'Z'; ++letter)
     if (letter != 'C') options.unset_env.push_back(std::string("FILEDESK_DRIVE_") + letter);
-  options.unset_env.push_back("COMSPEC");
+  options.unset_env.emplace_back("COMSPEC");
   Browser browser;
   const Clock::time_point exec = Clock::now();
   browser.session = std::make_unique<PtySession>(options);
@@ -248,12 +252,12 @@ bool SameRow(const ScreenShot& a, const ScreenShot& b, int row) {
 
 using ScreenTest = std::function<bool(const PtySession&)>;
 
-void SendAndWait(PtySession& s, const std::string& key, const ScreenTest& done) {
+void SendAndWait(PtySession& s, std::string_view key, const ScreenTest& done) {
   s.Send(key);
   if (!s.WaitFor(done)) Fail("the screen did not follow the key:\n" + s.ScreenText());
 }
 
-KeySample Press(PtySession& s, const std::string& key, const ScreenTest& done) {
+KeySample Press(PtySession& s, std::string_view key, const ScreenTest& done) {
   const ScreenShot before = TakeScreenShot(s);
   const std::size_t start = s.Output().size();
   SendAndWait(s, key, done);
@@ -280,7 +284,8 @@ ScreenTest BarAtCell(int col, int row) {
 
 void PrintBytes(std::string_view key, const std::vector<KeySample>& samples) {
   if (samples.empty()) Fail("every sample of " + std::string(key) + " met a status-line change");
-  std::vector<double> bytes, minimum;
+  std::vector<double> bytes;
+  std::vector<double> minimum;
   for (const KeySample& k : samples) {
     bytes.push_back(static_cast<double>(k.bytes));
     minimum.push_back(static_cast<double>(k.minimum));
@@ -292,7 +297,9 @@ void PrintBytes(std::string_view key, const std::vector<KeySample>& samples) {
 // Down from the top of the first column, Right along the top row, PgDn from
 // the top-left cell; samples a status-line change fell into are left out.
 void MeasureKeyBytes(PtySession& s) {
-  std::vector<KeySample> downs, rights, pages;
+  std::vector<KeySample> downs;
+  std::vector<KeySample> rights;
+  std::vector<KeySample> pages;
   SendAndWait(s, kHome, BarAtCell(0, 0));
   for (int row = 0; row < kGridRows - 1 && downs.size() < kDownSamples; ++row)
     if (KeySample k = Press(s, kDown, BarMovedDown(0, row)); !k.status_changed) downs.push_back(k);
@@ -314,7 +321,7 @@ void MeasureKeyBytes(PtySession& s) {
   PrintBytes("pgdn", pages);
 }
 
-double TimeKey(PtySession& s, const std::string& key, const ScreenTest& done) {
+double TimeKey(PtySession& s, std::string_view key, const ScreenTest& done) {
   const Clock::time_point sent = Clock::now();
   SendAndWait(s, key, done);
   const double ms = Ms(Clock::now() - sent);
@@ -364,7 +371,8 @@ class Echo {
 // that a busy moment of the machine falls on both alike.
 void MeasureKeyToScreen(PtySession& s, const Paths& paths) {
   Echo echo(paths);
-  std::vector<double> ms, echo_ms;
+  std::vector<double> ms;
+  std::vector<double> echo_ms;
   while (static_cast<int>(ms.size()) < kTimedKeys) {
     SendAndWait(s, kHome, BarAtCell(0, 0));
     s.WaitQuiet(kSettle);
@@ -422,7 +430,11 @@ void MeasureIdle(PtySession& s) {
 // The first screen at 100k files timed `runs` times, each after a run of the
 // limit listing; the last browser stays for the keys and its peak RSS.
 void MeasureLargeDirectory(const Paths& paths, int runs) {
-  std::vector<double> browser_ms, calibration_ms, before_ms, after_ms, limit_ms;
+  std::vector<double> browser_ms;
+  std::vector<double> calibration_ms;
+  std::vector<double> before_ms;
+  std::vector<double> after_ms;
+  std::vector<double> limit_ms;
   Browser browser;
   Listing listing;
   for (int run = 0; run < runs; ++run) {
@@ -464,21 +476,30 @@ bool Measure(std::string_view part, const std::function<void()>& measure) {
     measure();
     return true;
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "terminal_figures: could not measure %.*s: %s\n",
-                 static_cast<int>(part.size()), part.data(), e.what());
+    // Standard error is the last place to report to.
+    (void)std::fprintf(stderr, "terminal_figures: could not measure %.*s: %s\n",
+                       static_cast<int>(part.size()), part.data(), e.what());
     return false;
   }
+}
+
+// RUNS as given, at least one; text that is not a number reads as 0, so one.
+int Runs(const char* text) {
+  const long runs = std::strtol(text, nullptr, 10);
+  constexpr long kMost = std::numeric_limits<int>::max();
+  return static_cast<int>(std::clamp(runs, 1L, kMost));
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 4 && argc != 5) {
-    std::fprintf(stderr, "usage: terminal_figures FILEDESK LISTING_LIMIT AREA [RUNS]\n");
+    // Standard error is the last place to report to.
+    (void)std::fprintf(stderr, "usage: terminal_figures FILEDESK LISTING_LIMIT AREA [RUNS]\n");
     return 2;
   }
   const Paths paths{argv[1], argv[2], argv[3], std::string(argv[3]) + "/exchange.txt"};
-  const int runs = argc == 5 ? std::max(1, std::atoi(argv[4])) : 3;
+  const int runs = argc == 5 ? Runs(argv[4]) : 3;
   bool all = Measure("the browser at 100k files", [&] { MeasureLargeDirectory(paths, runs); });
   all = Measure("the browser at 100 files", [&] { MeasureSmallDirectory(paths); }) && all;
   return all ? 0 : 1;

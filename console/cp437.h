@@ -50,6 +50,8 @@ constexpr std::array<std::uint8_t, 256> MakeFoldTable() {
   std::array<std::uint8_t, 256> fold{};
   for (int b = 0; b < 256; ++b) fold[b] = static_cast<std::uint8_t>(b);
   for (int b = 'A'; b <= 'Z'; ++b) fold[b] = static_cast<std::uint8_t>(b - 'A' + 'a');
+  // pair is already a reference to a const array of two, not a pointer.
+  // cppcheck-suppress constVariable
   for (const auto& pair : kLetterPairs) fold[pair[0]] = pair[1];
   return fold;
 }

@@ -171,8 +171,9 @@ extern "C" void OnFatalSignal(int signo) {
     [[maybe_unused]] const auto ignored =
         write(g_emergency.Fd, g_emergency.Reset, g_emergency.ResetLength);
   }
-  signal(signo, SIG_DFL);
-  raise(signo);
+  // Should either of these fail, the handler of a crash has nothing left to try.
+  (void)signal(signo, SIG_DFL);
+  (void)raise(signo);
 }
 
 // Terminfo text without its padding marks ("$<5>").
@@ -191,6 +192,8 @@ std::string WithoutPadding(const char* value) {
 
 const char* TerminfoRaw(const char* name) {
   char* value = tigetstr(name);
+  // (char*)-1 is curses' own "not a string capability" mark, not an address.
+  // NOLINTNEXTLINE(performance-no-int-to-ptr)
   if (value == nullptr || value == reinterpret_cast<char*>(-1)) return nullptr;
   return value;
 }
@@ -306,7 +309,7 @@ std::string ColourSequence(bool background, int n) {
 // new line).
 std::string Moving(const char* many, const char* one, int n) {
   if (n == 1 && one) {
-    const std::string single = TerminfoString(one);
+    std::string single = TerminfoString(one);
     if (!single.empty() && single.find('\n') == std::string::npos) return single;
   }
   return Terminfo1(many, n);
@@ -428,7 +431,9 @@ void CursesTerminal::State::Start() {
                              std::strerror(errno));
   Out = fdopen(out_fd, "w");
   In = fdopen(dup(out_fd), "r");
-  std::setlocale(LC_ALL, "");
+  // A locale the system lacks leaves "C", whose codeset the next line reads
+  // as not UTF-8: the fallback glyphs are the answer to that failure.
+  (void)std::setlocale(LC_ALL, "");
   Utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   struct termios found {};
   tcgetattr(out_fd, &found);
@@ -476,10 +481,14 @@ void CursesTerminal::State::Paint() {
 
 // The cells go out past ncurses' own drawing, so that an update sends only
 // what changed since the last, the pen included; ncurses keeps the modes,
-// the alternate screen and the enlarge request.
+// the alternate screen and the enlarge request. Not const, though the members
+// stay as they are: it changes the terminal that the state stands for.
+// NOLINTNEXTLINE(readability-make-member-function-const)
 void CursesTerminal::State::WriteOut(const std::string& bytes) {
   if (bytes.empty()) return;
-  fflush(Out);
+  // A terminal that takes no more output has nowhere else to show the screen;
+  // its hang-up, which the reads find, ends the program.
+  (void)fflush(Out);
   WriteAll(fileno(Out), bytes);
 }
 
@@ -708,7 +717,8 @@ void CursesTerminal::Shutdown(std::string_view farewell,
   if (s.ShutDown) return;
   s.ShutDown = true;
   g_emergency.Fd = -1;
-  std::string pen, reset;
+  std::string pen;
+  std::string reset;
   if (s.Started) {
     if (farewell_attr) {
       pen = s.PenFor(*farewell_attr);
@@ -722,12 +732,14 @@ void CursesTerminal::Shutdown(std::string_view farewell,
   if (!farewell.empty()) {
     int fd = s.Out ? fileno(s.Out) : open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) fd = STDERR_FILENO;
-    if (s.Out) fflush(s.Out);
+    // The farewell is the last output: a terminal that failed it has no other.
+    if (s.Out) (void)fflush(s.Out);
     WriteAll(fd, FarewellText(farewell, s.Utf8, pen, reset));
     if (!s.Out && fd != STDERR_FILENO) close(fd);
   }
-  if (s.Out) fclose(s.Out);
-  if (s.In) fclose(s.In);
+  // Closing on the way out: whatever fails, the streams are gone either way.
+  if (s.Out) (void)fclose(s.Out);
+  if (s.In) (void)fclose(s.In);
   if (s.ReadFd >= 0) close(s.ReadFd);
   s.Out = s.In = nullptr;
   s.ReadFd = -1;

@@ -158,9 +158,7 @@ int ContinuationsAfter(std::uint8_t lead) { return lead >= 0xF0 ? 3 : lead >= 0x
 // colon) belongs to a report, a mouse event or a key protocol we do not know.
 bool AreKeyParams(std::string_view text) {
   if (text.size() > kMaxSequence) return false;
-  for (char c : text)
-    if (c != ';' && (c < '0' || c > '9')) return false;
-  return true;
+  return std::ranges::all_of(text, [](char c) { return c == ';' || (c >= '0' && c <= '9'); });
 }
 
 std::vector<int> Params(std::string_view text) {

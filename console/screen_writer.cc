@@ -47,8 +47,8 @@ const std::string& Cached(std::vector<std::optional<std::string>>& cache, int n,
 
 bool SameRow(const CellImage& a, const CellImage& b, int row) {
   const auto from = static_cast<std::size_t>(CellImage::Offset(1, row));
-  return std::equal(a.bytes.begin() + from, a.bytes.begin() + from + 2 * kScreenCols,
-                    b.bytes.begin() + from);
+  const auto to = static_cast<std::size_t>(CellImage::Offset(1, row + 1));  // the next row's start
+  return std::equal(a.bytes.begin() + from, a.bytes.begin() + to, b.bytes.begin() + from);
 }
 
 bool SamePen(const CellPen& a, const CellPen& b) {

@@ -124,6 +124,7 @@ bool SignalWatcher::TakeStopRequest() {
   return true;
 }
 
-void SignalWatcher::StopProcess() { raise(SIGSTOP); }
+// raise fails only for a signal number that does not exist.
+void SignalWatcher::StopProcess() { (void)raise(SIGSTOP); }
 
 }  // namespace filedesk

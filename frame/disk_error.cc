@@ -37,7 +37,7 @@ std::string DiskErrorLine(const IoFailure& failure) {
   return LogLine(std::move(line));
 }
 
-void DiskErrorHalt(Console& con, Host& host) {
+void DiskErrorHalt(Console& con, const Host& host) {
   static constexpr const char* kFirst = "DiSK ERR0R - MAYBE iLLEGAL DRiVE 0R PATH!";
   static constexpr const char* kSecond = "HALTiNG!!!!";
   static constexpr int kErrorColour = 12;  // light red

@@ -11,7 +11,7 @@ namespace filedesk {
 
 // Light red on the cleared screen; no results are written, so exit code 1.
 // One line for standard error says what failed, from the host's last failure.
-[[noreturn]] void DiskErrorHalt(Console& con, Host& host);
+[[noreturn]] void DiskErrorHalt(Console& con, const Host& host);
 
 // That line: what failed (the exchange file, a directory or a drive, by its
 // host path) and the system's reason.

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -34,9 +35,7 @@ bool StartsWithDrive(std::string_view line) {
 }
 
 bool HoldsControlByte(std::string_view text) {
-  for (char c : text)
-    if (static_cast<unsigned char>(c) < 32) return true;
-  return false;
+  return std::ranges::any_of(text, [](char c) { return static_cast<unsigned char>(c) < 32; });
 }
 
 // An empty step, "." or "..": the browser writes none of them, and ".." would
@@ -178,7 +177,8 @@ int PrintHostPaths(int in_fd, std::string_view input_name, const DrivePaths& dri
 std::optional<int> HostPathsCommand(const std::vector<std::string>& params) {
   if (params.empty() || params[0] != "--host-paths") return std::nullopt;
   // A closed output is a write failure, reported, as in every other mode.
-  signal(SIGPIPE, SIG_IGN);
+  // signal fails only for a signal number that does not exist.
+  (void)signal(SIGPIPE, SIG_IGN);
   const DrivePaths drives(DriveMap::FromEnvironment());
   const std::string file = params.size() > 1 ? params[1] : std::string();
   if (NamesStandardInput(file))

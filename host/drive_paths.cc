@@ -188,13 +188,12 @@ IoResult DrivePaths::WalkPath(std::string_view path, Walk& walk) const {
 IoResult DrivePaths::Enter(const Walk& walk) const {
   const std::string path = HostPath(current_, walk);
   struct stat st;
+  const bool found = stat(path.c_str(), &st) == 0;
   int failed = 0;
-  if (stat(path.c_str(), &st) != 0)
-    failed = errno;
-  else if (!S_ISDIR(st.st_mode))
+  if (found && !S_ISDIR(st.st_mode))
     failed = ENOTDIR;
-  else if (faccessat(AT_FDCWD, path.c_str(), X_OK, AT_EACCESS) != 0)
-    failed = errno;
+  else if (!found || faccessat(AT_FDCWD, path.c_str(), X_OK, AT_EACCESS) != 0)
+    failed = errno;  // the reason of whichever call failed
   if (failed == 0) return std::nullopt;
   return About(FailureFromErrno(CodeForLookup(failed), failed), IoSubject::kDirectory, path);
 }

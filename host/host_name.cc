@@ -1,5 +1,7 @@
 #include "host/host_name.h"
 
+#include <algorithm>
+
 #include "console/cp437.h"
 
 namespace filedesk {
@@ -8,9 +10,8 @@ namespace {
 
 bool Showable(std::string_view name) {
   if (!name.empty() && name.back() == ' ') return false;
-  for (char c : name)
-    if (static_cast<unsigned char>(c) < 32 || c == '\\') return false;
-  return true;
+  return std::ranges::none_of(
+      name, [](char c) { return static_cast<unsigned char>(c) < 32 || c == '\\'; });
 }
 
 }  // namespace

@@ -129,14 +129,17 @@ void WaitUntilChildEnds(pid_t child, int tty, const std::function<bool()>& termi
 
 void RunShellChild(const std::string& interpreter, const std::string& command,
                    const std::string& dir, const std::function<bool()>& terminate_requested) {
-  std::string arg0 = interpreter, arg1 = "-c", arg2 = command;
+  std::string arg0 = interpreter;
+  std::string arg1 = "-c";
+  std::string arg2 = command;
   char* const argv[] = {arg0.data(), arg1.data(), arg2.data(), nullptr};
   const int tty = OwnedTerminal();
 
   // Blocked around fork, so that no handler of this program runs in the child
   // before its signals are reset, and so that handing the terminal's foreground
   // over and back cannot stop either side.
-  sigset_t all, old_mask;
+  sigset_t all;
+  sigset_t old_mask;
   sigfillset(&all);
   sigprocmask(SIG_BLOCK, &all, &old_mask);
   const pid_t child = fork();
