@@ -147,7 +147,7 @@ class WaysOut : public ::testing::TestWithParam<WayOut> {
   Place Where() const { return GetParam().place; }
   static std::string ZName(int n) {
     char name[16];
-    std::snprintf(name, sizeof name, "c/Z%02d.TXT", n);
+    (void)std::snprintf(name, sizeof name, "c/Z%02d.TXT", n);
     return name;
   }
 

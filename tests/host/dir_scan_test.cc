@@ -36,7 +36,7 @@ constexpr std::uint8_t kAllButVolume = 0x37;
 // One listed entry as "name attr size", attr in hex.
 std::string Line(const ScanEntry& e) {
   char attr[8];
-  std::snprintf(attr, sizeof attr, "%02x", e.Attr);
+  (void)std::snprintf(attr, sizeof attr, "%02x", e.Attr);
   return e.Name + " " + attr + " " + std::to_string(e.Size);
 }
 
@@ -302,13 +302,13 @@ TEST_F(ListingTest, HundredThousandEntriesAreListedWhole) {
   tree.MakeDir("c");
   char name[16];
   for (int i = kEntries - 1; i >= 0; --i) {
-    std::snprintf(name, sizeof name, "c/f%06d", i);
+    (void)std::snprintf(name, sizeof name, "c/f%06d", i);
     tree.MakeFile(name);
   }
   const std::vector<std::string> names = Names(Start(), kBrowserMask);
   ASSERT_EQ(names.size(), static_cast<std::size_t>(kEntries));
   for (int i = 0; i < kEntries; i += 9999) {
-    std::snprintf(name, sizeof name, "f%06d", i);
+    (void)std::snprintf(name, sizeof name, "f%06d", i);
     EXPECT_EQ(names[i], name);
   }
   EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));

@@ -200,9 +200,9 @@ TEST_F(ShellTest, ChildSignalsAreReset) {
   ASSERT_EQ(access("/bin/bash", X_OK), 0);
   const auto report = RunInChild([&] {
     setenv("COMSPEC", "/bin/bash", 1);
-    signal(SIGPIPE, SIG_IGN);
-    signal(SIGHUP, SIG_IGN);
-    signal(SIGTSTP, SIG_IGN);
+    if (signal(SIGPIPE, SIG_IGN) == SIG_ERR || signal(SIGHUP, SIG_IGN) == SIG_ERR ||
+        signal(SIGTSTP, SIG_IGN) == SIG_ERR)
+      return std::string("cannot ignore the signals");
     sigset_t blocked;
     sigemptyset(&blocked);
     sigaddset(&blocked, SIGWINCH);

@@ -122,7 +122,7 @@ TEST_F(TextFileTest, LongLineFromAFifoStopsOnceMaxCharactersAreRead) {
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   constexpr std::size_t kLine = 10 << 20;
   const auto report = RunInChild([&] {
-    signal(SIGPIPE, SIG_IGN);
+    if (signal(SIGPIPE, SIG_IGN) == SIG_ERR) return std::string("cannot ignore SIGPIPE");
     alarm(30);  // a read that went on to the end would take seconds, not this
     std::size_t sent = 0;
     std::thread writer([&] {

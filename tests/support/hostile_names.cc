@@ -28,7 +28,7 @@ bool HighGlyph(char32_t cp) {
 
 std::string Tag(char letter, int number) {
   char tag[8];
-  std::snprintf(tag, sizeof tag, "%c%03d_", letter, number);
+  (void)std::snprintf(tag, sizeof tag, "%c%03d_", letter, number);
   return tag;
 }
 
@@ -329,7 +329,7 @@ std::string Escaped(const std::string& name) {
       continue;
     }
     char hex[8];
-    std::snprintf(hex, sizeof hex, "\\x%02X", b);
+    (void)std::snprintf(hex, sizeof hex, "\\x%02X", b);
     out += hex;
   }
   return out;
