@@ -105,10 +105,13 @@ int g_caught = 0;
 void CountSignal(int) { ++g_caught; }
 
 TEST_F(ShellTest, SignalsToThisProgramReachItsHandlersWhileWaiting) {
-  struct sigaction counting = {}, old_int, old_quit, now;
+  struct sigaction counting {};
+  struct sigaction old_int {};
+  struct sigaction old_quit {};
+  struct sigaction now {};
   counting.sa_handler = CountSignal;
-  sigaction(SIGINT, &counting, &old_int);
-  sigaction(SIGQUIT, &counting, &old_quit);
+  ASSERT_EQ(sigaction(SIGINT, &counting, &old_int), 0);
+  ASSERT_EQ(sigaction(SIGQUIT, &counting, &old_quit), 0);
   g_caught = 0;
   StartInViewDir().RunCommand("kill -INT $PPID; kill -QUIT $PPID; echo sent > sent");
   EXPECT_EQ(Contents(InViewDir("sent")), "sent\n");
