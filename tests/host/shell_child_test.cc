@@ -94,6 +94,8 @@ TEST_F(ShellTest, TerminateRequestEndsTheChild) {
   HostOptions options = OptionsWithDrives({{'C', tree.Path("c")}});
   int asked = 0;
   options.TerminateRequested = [&] { return ++asked > 0; };
+  // options is moved here and not read after: cppcheck takes the move for a read.
+  // cppcheck-suppress accessMoved
   Start(std::move(options)).RunCommand("exec sleep 1000");
   EXPECT_GT(asked, 0);
 }
@@ -188,7 +190,11 @@ TEST_F(ShellTest, TerminateRequestEndsTheChildsWholeGroup) {
                    "sleep 1000 & echo $! > pid.new; mv pid.new pid; kill -USR1 $PPID; wait");
       return std::string("returned");
     });
-    const pid_t sleeper = static_cast<pid_t>(std::atoi(Contents(pid_file).c_str()));
+    // Only a whole number is a process to look at and, were it left, to kill.
+    const std::string pid_text = Contents(pid_file);
+    char* end = nullptr;
+    const auto sleeper = static_cast<pid_t>(std::strtol(pid_text.c_str(), &end, 10));
+    ASSERT_STREQ(end, "\n") << pid_text;
     ASSERT_GT(sleeper, 0);
     EXPECT_TRUE(report.Ok()) << report.output;
     EXPECT_EQ(report.output, "returned");

@@ -127,7 +127,7 @@ TEST_F(TextFileTest, LongLineFromAFifoStopsOnceMaxCharactersAreRead) {
     std::size_t sent = 0;
     std::thread writer([&] {
       const int fd = open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
-      const std::string block(64 * 1024, 'f');
+      const std::string block(std::size_t{64} * 1024, 'f');
       while (sent < kLine) {
         const ssize_t n = write(fd, block.data(), std::min(block.size(), kLine - sent));
         if (n <= 0) break;
@@ -329,7 +329,7 @@ TEST_F(TextFileTest, InPlaceWriteOnAFullFileSystemKeepsTheOldBytesOrWritesWhole)
     while (write(filler.get(), block.data(), block.size()) > 0) {
     }
   }
-  const std::string big(3 * 4096, 'b');
+  const std::string big(std::size_t{3} * 4096, 'b');
   EXPECT_EQ(WriteLines(path, {big}), 101);
   EXPECT_EQ(host.IoErrorText(), "No space left on device");
   EXPECT_EQ(Contents(path), old);
