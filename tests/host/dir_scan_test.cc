@@ -73,7 +73,7 @@ void MakeSocket(const std::string& path) {
 
 class ListingTest : public ::testing::Test, protected LinuxHostTree {
  protected:
-  LinuxHost& Start(std::string start_rel = "c") {
+  LinuxHost& Start(const std::string& start_rel = "c") {
     return LinuxHostTree::Start(OptionsWithDrives({{'C', tree.Path("c")}}, tree.Path(start_rel)));
   }
 };
@@ -137,8 +137,9 @@ class LetterPairTest : public ListingTest, public ::testing::WithParamInterface<
 // Upper and lower case of each pair interleave by what follows them; the two
 // spellings of one name go by the byte value of the letter.
 TEST_P(LetterPairTest, UpperAndLowerCaseSortAsOneLetter) {
-  const char upper = GetParam().upper;
-  const char lower = GetParam().lower;
+  const LetterPair& pair = GetParam();
+  const char upper = pair.upper;
+  const char lower = pair.lower;
   const std::string u(1, upper);
   const std::string l(1, lower);
   for (const std::string& name : {l + "1", u + "2", l + "3", u + "4", u + "5", l + "5"})

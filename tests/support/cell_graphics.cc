@@ -95,7 +95,7 @@ void AddArm(const Arms& arms, Dir dir, std::vector<PixelRect>& rects) {
 }
 
 std::optional<CellGraphic> LineGraphic(char32_t glyph) {
-  const auto* line = std::find_if(kLineGlyphs.begin(), kLineGlyphs.end(),
+  const LineGlyph* line = std::find_if(kLineGlyphs.begin(), kLineGlyphs.end(),
                                   [glyph](const LineGlyph& l) { return l.Glyph == glyph; });
   if (line == kLineGlyphs.end()) return std::nullopt;
   CellGraphic graphic{100, {}};
