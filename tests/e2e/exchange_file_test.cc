@@ -370,7 +370,7 @@ TEST_P(FileSystemFault, EndsAsDocumentedWithTheTerminalBackAndTheFileExact) {
   c.prepare(rig);
   if (::testing::Test::HasFatalFailure()) return;
   if (!rig.skip.empty()) GTEST_SKIP() << rig.skip;
-  rig.options.argv.push_back("D");
+  rig.options.argv.emplace_back("D");
   rig.options.argv.push_back(rig.exchange);
   PtySession session(rig.options);
   ASSERT_TRUE(session.WaitFor(BrowserUp)) << session.ScreenText();

@@ -148,8 +148,8 @@ bool Join(PixelRect& into, const PixelRect& rect) {
 }
 
 void AddJoined(std::vector<PixelRect>& rects, const PixelRect& rect) {
-  for (auto it = rects.rbegin(); it != rects.rend(); ++it)
-    if (Join(*it, rect)) return;
+  for (std::size_t i = rects.size(); i-- > 0;)
+    if (Join(rects[i], rect)) return;
   rects.push_back(rect);
 }
 
