@@ -31,7 +31,7 @@ using testing::TempTree;
 std::string Slot(const Browser& b, int e) {
   const DirEntry& entry = b.Table.At(e);
   char attr[8];
-  std::snprintf(attr, sizeof attr, "%02x", entry.Attr);
+  (void)std::snprintf(attr, sizeof attr, "%02x", entry.Attr);
   return ListedName(b, e) + "|" + attr + "|" + std::to_string(int{entry.Marked}) + "|" +
          std::to_string(entry.Size);
 }

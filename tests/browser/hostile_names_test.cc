@@ -108,6 +108,7 @@ TEST(HostileNames, ListedExactlyShownInTheirCellsAndFlaggedIntoTheExchangeFile) 
   TempTree tree;
   const std::vector<HostileGroup> groups = testing::MakeHostileTree(tree, "c");
   std::vector<std::map<std::string, int>> entries;
+  entries.reserve(groups.size());
   for (const HostileGroup& group : groups) entries.push_back(CheckListing(tree, group));
 
   // One whole run in mode U from the root: into each directory that holds a

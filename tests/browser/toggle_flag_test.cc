@@ -232,7 +232,7 @@ class FlagLimitTest : public ToggleFlagTest {
     tree.MakeDir("c/DIR");
     for (int i = 1; i <= 41; ++i) {
       char name[16];
-      std::snprintf(name, sizeof name, "F%02d", i);
+      (void)std::snprintf(name, sizeof name, "F%02d", i);
       tree.MakeFile(std::string("c/") + name, std::string(i, 'f'));
     }
   }
@@ -240,7 +240,7 @@ class FlagLimitTest : public ToggleFlagTest {
   void FlagFirst(int n) {
     for (int i = 1; i <= n; ++i) {
       char name[16];
-      std::snprintf(name, sizeof name, "F%02d", i);
+      (void)std::snprintf(name, sizeof name, "F%02d", i);
       Space(name);
     }
   }

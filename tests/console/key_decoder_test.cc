@@ -234,12 +234,13 @@ TEST(KeyDecoder, EscapeDelayFollowsEscdelayInMilliseconds) {
     const char* value;
     KeyDecoder::Millis delay;
   };
-  for (const auto& [value, delay] :
+  for (const Setting& setting :
        {Setting{nullptr, 100}, Setting{"", 100}, Setting{"25", 25}, Setting{"1000", 1000},
         Setting{"abc", 100}, Setting{"25ms", 100}, Setting{"-5", 100}, Setting{" 25", 100},
         Setting{"0", 1}, Setting{"10001", 10000}, Setting{"99999999999999999999999", 10000}}) {
+    const char* value = setting.value;
     const KeyDecoder decoder(KeyDecoder::EscapeDelayFrom(value));
-    EXPECT_EQ(decoder.EscapeDelay(), delay) << (value ? value : "unset");
+    EXPECT_EQ(decoder.EscapeDelay(), setting.delay) << (value ? value : "unset");
   }
 }
 
@@ -363,6 +364,7 @@ std::string Hex(std::string_view bytes) {
 }
 
 TEST(KeyDecoder, WellFormedStringSequencesYieldNoKey) {
+  // NOLINTNEXTLINE(cert-msc51-cpp): a fixed seed, so that a failure comes back on every run
   std::mt19937 random(20240807);
   KeyDecoder decoder;
   KeyDecoder::Millis now = 1000;

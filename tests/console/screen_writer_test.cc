@@ -245,6 +245,7 @@ TEST(ScreenWriter, TheTerminalShowsEveryImageAfterItsUpdate) {
     SCOPED_TRACE(sixteen ? "sixteen colours" : "eight colours");
     ScreenWriter writer = XtermWriter(sixteen);
     VtermScreen terminal;
+    // NOLINTNEXTLINE(cert-msc51-cpp): a fixed seed, so that a failure comes back on every run
     std::mt19937 random(1234);
     auto pick = [&](int low, int high) {
       return std::uniform_int_distribution<int>(low, high)(random);
@@ -263,7 +264,7 @@ TEST(ScreenWriter, TheTerminalShowsEveryImageAfterItsUpdate) {
         for (int run = pick(1, 6); run > 0; --run) {
           const int row = pick(1, 25);
           const int col = pick(1, 80);
-          const std::uint8_t attr = static_cast<std::uint8_t>(pick(0, 255));
+          const auto attr = static_cast<std::uint8_t>(pick(0, 255));
           for (int c = col; c <= std::min(80, col + pick(0, 12)); ++c) {
             next.Char(c, row) = static_cast<std::uint8_t>(pick(0, 3) == 0 ? ' ' : pick(0, 255));
             next.Attr(c, row) = attr;

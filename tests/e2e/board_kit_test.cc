@@ -113,8 +113,8 @@ class DoorScriptTest : public BoardKitTest {
  protected:
   PtyOptions DoorOptions(const std::string& mode) {
     PtyOptions options = Options({});
-    options.argv = {"/bin/sh", FILEDESK_SOURCE_DIR "/examples/filedesk-door.sh", mode,
-                    tree.MakeDir("work"), "less -R"};
+    options.argv = {"/bin/sh", std::string(FILEDESK_SOURCE_DIR) + "/examples/filedesk-door.sh",
+                    mode, tree.MakeDir("work"), "less -R"};
     options.env["FILEDESK"] = FILEDESK_BINARY;
     options.stdout_path = tree.Path("door-out.txt");
     return options;

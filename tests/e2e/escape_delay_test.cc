@@ -45,7 +45,7 @@ TEST_P(EscapeDelayEndToEnd, SplitArrowIsTheArrowWithinTheDelayOtherwiseEsc) {
   if (split.escdelay)
     options.env["ESCDELAY"] = *split.escdelay;
   else
-    options.unset_env.push_back("ESCDELAY");
+    options.unset_env.emplace_back("ESCDELAY");
   PtySession s(options);
   ASSERT_TRUE(s.WaitFor([](const PtySession& p) { return BarAt(p, 3, 5); })) << s.ScreenText();
 

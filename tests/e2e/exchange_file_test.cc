@@ -213,15 +213,15 @@ std::string CannotWrite(const FaultRig& r, const char* why) {
 const FaultCase kFaultCases[] = {
     {"CurrentDirectoryRemoved", Nothing,
      [](FaultRig& r, PtySession& s) {
-       unlink(r.file.c_str());
-       rmdir(r.games.c_str());
+       ASSERT_EQ(unlink(r.file.c_str()), 0);
+       ASSERT_EQ(rmdir(r.games.c_str()), 0);
        RescanTwice(s);
      },
      1, kOldBytes,
      [](const FaultRig& r) { return CannotEnter(r.games, "No such file or directory"); }},
     {"CurrentDirectoryRenamed", Nothing,
      [](FaultRig& r, PtySession& s) {
-       rename(r.games.c_str(), r.tree.Path("c/ARCADE").c_str());
+       ASSERT_EQ(rename(r.games.c_str(), r.tree.Path("c/ARCADE").c_str()), 0);
        RescanTwice(s);
      },
      1, kOldBytes,
@@ -252,8 +252,8 @@ const FaultCase kFaultCases[] = {
        r.options.cwd = r.tree.Path("d");
      },
      [](FaultRig& r, PtySession& s) {
-       unlink(r.tree.Path("d/FILE.TXT").c_str());
-       rmdir(r.tree.Path("d").c_str());
+       ASSERT_EQ(unlink(r.tree.Path("d/FILE.TXT").c_str()), 0);
+       ASSERT_EQ(rmdir(r.tree.Path("d").c_str()), 0);
        RescanTwice(s);
      },
      1, kOldBytes,
@@ -263,16 +263,16 @@ const FaultCase kFaultCases[] = {
      }},
     {"ExchangeDirectoryRemovedBeforeEsc", Nothing,
      [](FaultRig& r, PtySession& s) {
-       unlink(r.exchange.c_str());
-       rmdir(r.tree.Path("board").c_str());
+       ASSERT_EQ(unlink(r.exchange.c_str()), 0);
+       ASSERT_EQ(rmdir(r.tree.Path("board").c_str()), 0);
        Finish(r, s);
      },
      1, std::nullopt, [](const FaultRig& r) { return CannotWrite(r, "No such file or directory"); },
      [](const FaultRig& r) { EXPECT_FALSE(Exists(r.tree.Path("board"))); }},
     {"ExchangeFileReplacedByADirectory", Nothing,
      [](FaultRig& r, PtySession& s) {
-       unlink(r.exchange.c_str());
-       mkdir(r.exchange.c_str(), 0755);
+       ASSERT_EQ(unlink(r.exchange.c_str()), 0);
+       ASSERT_EQ(mkdir(r.exchange.c_str(), 0755), 0);
        Finish(r, s);
      },
      1, std::nullopt, [](const FaultRig& r) { return CannotWrite(r, "Is a directory"); },
@@ -285,7 +285,7 @@ const FaultCase kFaultCases[] = {
     {"ExchangeFileASymbolicLink",
      [](FaultRig& r) {
        r.tree.MakeFile("real/ex.txt", kOldBytes);
-       unlink(r.exchange.c_str());
+       ASSERT_EQ(unlink(r.exchange.c_str()), 0);
        r.tree.MakeSymlink("board/ex.txt", "../real/ex.txt");
      },
      Finish, 0, kResults, NoLine,
@@ -301,7 +301,7 @@ const FaultCase kFaultCases[] = {
     // the viewer command and reads back what came after it.
     {"ExchangeFileAFifo",
      [](FaultRig& r) {
-       unlink(r.exchange.c_str());
+       ASSERT_EQ(unlink(r.exchange.c_str()), 0);
        ASSERT_EQ(mkfifo(r.exchange.c_str(), 0600), 0);
        r.fifo_end = UniqueFd(open(r.exchange.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
        ASSERT_TRUE(r.fifo_end);
@@ -370,7 +370,7 @@ TEST_P(FileSystemFault, EndsAsDocumentedWithTheTerminalBackAndTheFileExact) {
   c.prepare(rig);
   if (::testing::Test::HasFatalFailure()) return;
   if (!rig.skip.empty()) GTEST_SKIP() << rig.skip;
-  rig.options.argv.push_back("D");
+  rig.options.argv.emplace_back("D");
   rig.options.argv.push_back(rig.exchange);
   PtySession session(rig.options);
   ASSERT_TRUE(session.WaitFor(BrowserUp)) << session.ScreenText();

@@ -8,6 +8,7 @@
 // and the files flagged reach the viewer and the exchange file exactly.
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <fstream>
 #include <map>
@@ -91,9 +92,9 @@ bool ListingUp(const PtySession& s, const std::string& shown_dir, bool utf8) {
 // Every listed name of group is in some cell: the page is drawn whole (the
 // terminal is updated while the grid is drawn).
 bool AllShown(const PtySession& s, const HostileGroup& group, bool utf8) {
-  for (const HostileName& n : group.names)
-    if (n.shown && EntryShowing(s, *n.shown, utf8) == 0) return false;
-  return true;
+  return std::ranges::all_of(group.names, [&](const HostileName& n) {
+    return !n.shown || EntryShowing(s, *n.shown, utf8) != 0;
+  });
 }
 
 std::size_t Count(const std::string& text, std::string_view what) {
@@ -117,6 +118,54 @@ std::string MoveKeys(int from, int to) {
                                        << s.ScreenText();
 }
 
+// The byte of out at k; 0 past its end.
+std::uint8_t ByteAt(const std::string& out, std::size_t k) {
+  return k < out.size() ? static_cast<std::uint8_t>(out[k]) : 0;
+}
+
+// Where the control sequence from the ESC at start ends: a CSI, an OSC (ended
+// by BEL or ST), a charset designation or a two-byte escape; nothing when it
+// is none of them or is cut short.
+std::optional<std::size_t> SequenceEnd(const std::string& out, std::size_t start) {
+  const std::uint8_t kind = ByteAt(out, start + 1);
+  std::size_t i = start + 2;
+  if (kind == '[') {
+    while (ByteAt(out, i) >= 0x30 && ByteAt(out, i) <= 0x3F) ++i;
+    while (ByteAt(out, i) >= 0x20 && ByteAt(out, i) <= 0x2F) ++i;
+    if (ByteAt(out, i) < 0x40 || ByteAt(out, i) > 0x7E) return std::nullopt;
+    return i + 1;
+  }
+  if (kind == ']') {
+    while (i < out.size() && ByteAt(out, i) != 0x07 &&
+           !(ByteAt(out, i) == 0x1B && ByteAt(out, i + 1) == '\\'))
+      ++i;
+    if (i >= out.size()) return std::nullopt;
+    return i + (ByteAt(out, i) == 0x07 ? 1 : 2);
+  }
+  if (kind == '(' || kind == ')') {
+    if (ByteAt(out, i) < 0x20 || ByteAt(out, i) > 0x7E) return std::nullopt;
+    return i + 1;
+  }
+  if (kind >= 0x20 && kind <= 0x7E) return i;
+  return std::nullopt;
+}
+
+// Where the UTF-8 character from start ends when it is one of glyphs; nothing
+// when it is another or no well-formed character at all.
+std::optional<std::size_t> GlyphEnd(const std::string& out, std::size_t start,
+                                    const std::u32string& glyphs) {
+  const std::uint8_t b = ByteAt(out, start);
+  if (b < 0xC2) return std::nullopt;
+  const int more = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : 1;
+  char32_t cp = b & (0x3F >> more);
+  for (int k = 1; k <= more; ++k) {
+    if ((ByteAt(out, start + k) & 0xC0) != 0x80) return std::nullopt;
+    cp = (cp << 6) | (ByteAt(out, start + k) & 0x3F);
+  }
+  if (glyphs.find(cp) == std::u32string::npos) return std::nullopt;
+  return start + 1 + more;
+}
+
 // The first byte of the terminal stream that is neither part of a well-formed
 // control sequence the terminal's terminfo entry has the program send (CSI, OSC, a charset
 // designation or a two-byte escape), nor CR, LF, BS, TAB or BEL, nor a
@@ -125,52 +174,18 @@ std::optional<std::size_t> ForeignByte(const std::string& out, bool utf8) {
   std::u32string glyphs;
   for (int b = 0; b < 256; ++b) glyphs += Cp437Glyph(static_cast<std::uint8_t>(b));
   std::size_t i = 0;
-  auto at = [&out](std::size_t k) -> std::uint8_t {
-    return k < out.size() ? static_cast<std::uint8_t>(out[k]) : 0;
-  };
   while (i < out.size()) {
-    const std::uint8_t b = at(i);
-    const std::size_t start = i;
-    if (b == 0x1B) {
-      const std::uint8_t kind = at(i + 1);
-      if (kind == '[') {
-        i += 2;
-        while (at(i) >= 0x30 && at(i) <= 0x3F) ++i;
-        while (at(i) >= 0x20 && at(i) <= 0x2F) ++i;
-        if (at(i) < 0x40 || at(i) > 0x7E) return start;
-        ++i;
-      } else if (kind == ']') {
-        i += 2;
-        while (i < out.size() && at(i) != 0x07 && !(at(i) == 0x1B && at(i + 1) == '\\')) ++i;
-        if (i >= out.size()) return start;
-        i += at(i) == 0x07 ? 1 : 2;
-      } else if (kind == '(' || kind == ')') {
-        if (at(i + 2) < 0x20 || at(i + 2) > 0x7E) return start;
-        i += 3;
-      } else if (kind >= 0x20 && kind <= 0x7E) {
-        i += 2;
-      } else {
-        return start;
-      }
-      continue;
-    }
-    if (b == '\r' || b == '\n' || b == '\b' || b == '\t' || b == 0x07) {
-      ++i;
-      continue;
-    }
-    if (b >= 0x20 && b < 0x7F) {
-      ++i;
-      continue;
-    }
-    if (b < 0x20 || b == 0x7F || !utf8 || b < 0xC2) return start;
-    const int more = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : 1;
-    char32_t cp = b & (0x3F >> more);
-    for (int k = 1; k <= more; ++k) {
-      if ((at(i + k) & 0xC0) != 0x80) return start;
-      cp = (cp << 6) | (at(i + k) & 0x3F);
-    }
-    if (glyphs.find(cp) == std::u32string::npos) return start;
-    i += 1 + more;
+    const std::uint8_t b = ByteAt(out, i);
+    std::optional<std::size_t> end;
+    if (b == 0x1B)
+      end = SequenceEnd(out, i);
+    else if (b == '\r' || b == '\n' || b == '\b' || b == '\t' || b == 0x07 ||
+             (b >= 0x20 && b < 0x7F))
+      end = i + 1;
+    else if (utf8)
+      end = GlyphEnd(out, i, glyphs);
+    if (!end) return i;
+    i = *end;
   }
   return std::nullopt;
 }
@@ -213,6 +228,29 @@ void ExpectOnlyGlyphsAndSequences(const std::string& out, bool utf8) {
     ADD_FAILURE() << "at " << *at << " of " << out.size() << ": " << Around(out, *at);
 }
 
+// Every listed name of group in exactly one cell, in its colour, and no other
+// cell filled; the names shown by their entries.
+std::map<int, const HostileName*> CheckedGrid(const PtySession& s, const HostileGroup& group,
+                                              bool utf8) {
+  const int first = group.dir.empty() ? 2 : 4;
+  std::map<int, const HostileName*> shown;
+  for (const HostileName& n : group.names) {
+    if (!n.shown) continue;
+    const int e = EntryShowing(s, *n.shown, utf8);
+    if (e < first) {
+      ADD_FAILURE() << "not shown: " << Escaped(*n.shown) << " (" << n.why << ")";
+      continue;
+    }
+    EXPECT_TRUE(shown.emplace(e, &n).second) << Escaped(*n.shown) << " in a cell taken";
+    EXPECT_EQ(InkOf(s, e).fg, n.listed_as_dir ? 15 : 7) << n.why;
+  }
+  for (int e = first; e <= 90; ++e) {
+    if (shown.contains(e)) continue;
+    EXPECT_TRUE(CellBlank(s, e)) << "entry " << e << ": " << s.RowText(CellOf(e).row);
+  }
+  return shown;
+}
+
 class HostileNamesEndToEnd : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(HostileNamesEndToEnd, ShownAsGlyphsOrNotAtAllViewedAndFlaggedExactly) {
@@ -243,28 +281,13 @@ TEST_P(HostileNamesEndToEnd, ShownAsGlyphsOrNotAtAllViewedAndFlaggedExactly) {
         return ListingUp(t, group.shown_dir, utf8);
       })) << s.ScreenText();
     }
-    // Every listed name in exactly one cell, in its colour; no other cell filled.
     s.WaitFor([&](const PtySession& t) { return AllShown(t, group, utf8); });
-    const int first = group.dir.empty() ? 2 : 4;
-    std::map<int, const HostileName*> shown;
-    for (const HostileName& n : group.names) {
-      if (!n.shown) continue;
-      const int e = EntryShowing(s, *n.shown, utf8);
-      if (e < first) {
-        ADD_FAILURE() << "not shown: " << Escaped(*n.shown) << " (" << n.why << ")";
-        continue;
-      }
-      EXPECT_TRUE(shown.emplace(e, &n).second) << Escaped(*n.shown) << " in a cell taken";
-      EXPECT_EQ(InkOf(s, e).fg, n.listed_as_dir ? 15 : 7) << n.why;
-    }
-    for (int e = first; e <= 90; ++e) {
-      if (shown.count(e)) continue;
-      EXPECT_TRUE(CellBlank(s, e)) << "entry " << e << ": " << s.RowText(CellOf(e).row);
-    }
+    const std::map<int, const HostileName*> shown = CheckedGrid(s, group, utf8);
 
     int at = 1;
-    for (const auto& [e, n] : shown) {
+    for (const auto& [entry, n] : shown) {
       if (!n->flag) continue;
+      const int e = entry;  // the lambdas below capture a variable: clang before 16 takes no binding
       ASSERT_TRUE(MoveTo(s, at, e));
       at = e;
       s.Send(" ");

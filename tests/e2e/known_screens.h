@@ -100,7 +100,8 @@ inline std::optional<ProcessStat> ReadProcessStat(pid_t pid) {
   if (close == std::string::npos) return std::nullopt;
   std::istringstream fields(text.substr(close + 1));
   ProcessStat stat;
-  pid_t parent = 0, session = 0;
+  pid_t parent = 0;
+  pid_t session = 0;
   int terminal = 0;
   fields >> stat.state >> parent >> stat.group >> session >> terminal >> stat.terminal_foreground;
   if (!fields) return std::nullopt;

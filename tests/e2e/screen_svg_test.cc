@@ -100,7 +100,8 @@ void PrintTo(const GlyphPixels& glyph, std::ostream* out) { *out << glyph.Name; 
 class CellGraphicsLines : public ::testing::TestWithParam<GlyphPixels> {};
 
 TEST_P(CellGraphicsLines, JoinAtTheEdgesAndTurnCleanly) {
-  EXPECT_EQ(Pixels(GetParam().Glyph), GetParam().Rows);
+  const GlyphPixels& glyph = GetParam();
+  EXPECT_EQ(Pixels(glyph.Glyph), glyph.Rows);
 }
 
 INSTANTIATE_TEST_SUITE_P(

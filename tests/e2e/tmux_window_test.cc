@@ -36,6 +36,7 @@ class TmuxWindow {
   TmuxWindow(const TmuxWindow&) = delete;
   TmuxWindow& operator=(const TmuxWindow&) = delete;
 
+  // NOLINTNEXTLINE(cert-env33-c): the test's own command line, no outside input
   static bool Installed() { return std::system("tmux -V >/dev/null 2>&1") == 0; }
 
   void Resize(int cols, int rows) const {
@@ -46,6 +47,7 @@ class TmuxWindow {
   // The window's rows as text, trailing blanks and empty last rows dropped.
   std::string Capture() const {
     std::string text;
+    // NOLINTNEXTLINE(cert-env33-c): the test's own command line, its words quoted
     if (FILE* out = popen((tmux_ + " capture-pane -p 2>/dev/null").c_str(), "r")) {
       char buffer[4096];
       for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, out)) > 0;) text.append(buffer, n);
@@ -68,6 +70,7 @@ class TmuxWindow {
  private:
   void Run(const std::string& args) const {
     [[maybe_unused]] const int status =
+        // NOLINTNEXTLINE(cert-env33-c): the test's own command line, its words quoted
         std::system((tmux_ + " " + args + " >/dev/null 2>&1").c_str());
   }
 

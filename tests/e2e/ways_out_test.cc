@@ -147,7 +147,7 @@ class WaysOut : public ::testing::TestWithParam<WayOut> {
   Place Where() const { return GetParam().place; }
   static std::string ZName(int n) {
     char name[16];
-    std::snprintf(name, sizeof name, "c/Z%02d.TXT", n);
+    (void)std::snprintf(name, sizeof name, "c/Z%02d.TXT", n);
     return name;
   }
 
@@ -234,6 +234,12 @@ class WaysOut : public ::testing::TestWithParam<WayOut> {
     return pids_.size() == 2;
   }
 
+  // The flag limit's message whole on the screen, or gone already and the
+  // browser back.
+  bool MessageOrBrowser(const PtySession& t) const {
+    return t.AltScreen() && (Snapshot(t, true) == place_ || BrowserUp(t));
+  }
+
   // After the window came back: the place's screen whole again, then the way
   // out by its keys, the results written.
   ::testing::AssertionResult EnlargedAndFinished(PtySession& s) {
@@ -271,9 +277,7 @@ class WaysOut : public ::testing::TestWithParam<WayOut> {
         // The message shows for two seconds: it may be gone already, and the
         // browser rescanned, its cursor at the top.
         compared = &place_;
-        if (!s.WaitFor([&](const PtySession& t) {
-              return t.AltScreen() && (Snapshot(t, true) == place_ || BrowserUp(t));
-            }))
+        if (!s.WaitFor([this](const PtySession& t) { return MessageOrBrowser(t); }))
           return fail("message not whole");
         if (!s.WaitFor(BrowserUp)) return fail("no browser after the message");
         break;

@@ -128,7 +128,7 @@ TEST_P(CommandFromAStream, FifoIsReadNoFurtherThanTheCommand) {
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   const std::string bytes = c.first + std::string(c.filler, 'f');
   const auto report = RunInChild([&] {
-    signal(SIGPIPE, SIG_IGN);
+    if (signal(SIGPIPE, SIG_IGN) == SIG_ERR) return std::string("cannot ignore SIGPIPE");
     alarm(30);  // reading it all takes seconds, not this
     std::size_t sent = 0;
     std::thread writer([&] {

@@ -206,10 +206,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(HostPathsTest, ReadFailureIsReported) {
   const UniqueFd in(open(tree.Path("c").c_str(), O_RDONLY | O_DIRECTORY));
-  int out[2], err[2];
+  int out[2];
+  int err[2];
   ASSERT_EQ(pipe(out), 0);
   ASSERT_EQ(pipe(err), 0);
-  const UniqueFd out_read(out[0]), out_write(out[1]), err_read(err[0]), err_write(err[1]);
+  const UniqueFd out_read(out[0]);
+  const UniqueFd out_write(out[1]);
+  const UniqueFd err_read(err[0]);
+  const UniqueFd err_write(err[1]);
   EXPECT_EQ(PrintHostPaths(in.get(), "c", drives, out_write.get(), err_write.get()), 1);
   char text[200] = {};
   ASSERT_GT(read(err_read.get(), text, sizeof text - 1), 0);

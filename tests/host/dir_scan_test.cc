@@ -36,7 +36,7 @@ constexpr std::uint8_t kAllButVolume = 0x37;
 // One listed entry as "name attr size", attr in hex.
 std::string Line(const ScanEntry& e) {
   char attr[8];
-  std::snprintf(attr, sizeof attr, "%02x", e.Attr);
+  (void)std::snprintf(attr, sizeof attr, "%02x", e.Attr);
   return e.Name + " " + attr + " " + std::to_string(e.Size);
 }
 
@@ -73,7 +73,7 @@ void MakeSocket(const std::string& path) {
 
 class ListingTest : public ::testing::Test, protected LinuxHostTree {
  protected:
-  LinuxHost& Start(std::string start_rel = "c") {
+  LinuxHost& Start(const std::string& start_rel = "c") {
     return LinuxHostTree::Start(OptionsWithDrives({{'C', tree.Path("c")}}, tree.Path(start_rel)));
   }
 };
@@ -137,8 +137,9 @@ class LetterPairTest : public ListingTest, public ::testing::WithParamInterface<
 // Upper and lower case of each pair interleave by what follows them; the two
 // spellings of one name go by the byte value of the letter.
 TEST_P(LetterPairTest, UpperAndLowerCaseSortAsOneLetter) {
-  const char upper = GetParam().upper;
-  const char lower = GetParam().lower;
+  const LetterPair& pair = GetParam();
+  const char upper = pair.upper;
+  const char lower = pair.lower;
   const std::string u(1, upper);
   const std::string l(1, lower);
   for (const std::string& name : {l + "1", u + "2", l + "3", u + "4", u + "5", l + "5"})
@@ -302,13 +303,13 @@ TEST_F(ListingTest, HundredThousandEntriesAreListedWhole) {
   tree.MakeDir("c");
   char name[16];
   for (int i = kEntries - 1; i >= 0; --i) {
-    std::snprintf(name, sizeof name, "c/f%06d", i);
+    (void)std::snprintf(name, sizeof name, "c/f%06d", i);
     tree.MakeFile(name);
   }
   const std::vector<std::string> names = Names(Start(), kBrowserMask);
   ASSERT_EQ(names.size(), static_cast<std::size_t>(kEntries));
   for (int i = 0; i < kEntries; i += 9999) {
-    std::snprintf(name, sizeof name, "f%06d", i);
+    (void)std::snprintf(name, sizeof name, "f%06d", i);
     EXPECT_EQ(names[i], name);
   }
   EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));

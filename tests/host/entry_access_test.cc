@@ -71,7 +71,8 @@ std::string CaseName(const ::testing::TestParamInfo<AccessCase>& info) { return 
 class WriteAccessTest : public ::testing::TestWithParam<AccessCase> {};
 
 TEST_P(WriteAccessTest, DecidesOrAsks) {
-  EXPECT_EQ(WriteAccess(GetParam().entry, GetParam().user), GetParam().access);
+  const AccessCase& c = GetParam();
+  EXPECT_EQ(WriteAccess(c.entry, c.user), c.access);
 }
 
 constexpr Access kGranted = Access::kGranted;

@@ -44,10 +44,13 @@ TEST_F(ListingOrderTest, AccentedCapitalsSortWithTheirSmallLetters) {
   // In code page 437, each letter folded to its small letter and ordered by
   // that letter's byte (é 0x82, ç 0x87, ö 0x94, ñ 0xA4); a name that folds like
   // another follows it when its letter's byte is higher (É 0x90 after é 0x82).
-  EXPECT_EQ(names, (std::vector<std::string>{"zz", "\x82" "a.txt", "\x90" "a.txt",
-                                             "\x90" "b.txt", "\x80" "a.txt", "\x87" "b.txt",
-                                             "\x99" "a.txt", "\x94" "z.txt", "\xA5" "a",
-                                             "\xA4" "b"}));
+  // Each letter's byte a string of its own: "\x82a" would be one escape.
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"zz", std::string("\x82") + "a.txt",
+                                      std::string("\x90") + "a.txt", std::string("\x90") + "b.txt",
+                                      std::string("\x80") + "a.txt", std::string("\x87") + "b.txt",
+                                      std::string("\x99") + "a.txt", std::string("\x94") + "z.txt",
+                                      std::string("\xA5") + "a", std::string("\xA4") + "b"}));
 }
 
 }  // namespace

@@ -94,6 +94,8 @@ TEST_F(ShellTest, TerminateRequestEndsTheChild) {
   HostOptions options = OptionsWithDrives({{'C', tree.Path("c")}});
   int asked = 0;
   options.TerminateRequested = [&] { return ++asked > 0; };
+  // options is moved here and not read after: cppcheck takes the move for a read.
+  // cppcheck-suppress accessMoved
   Start(std::move(options)).RunCommand("exec sleep 1000");
   EXPECT_GT(asked, 0);
 }
@@ -105,10 +107,13 @@ int g_caught = 0;
 void CountSignal(int) { ++g_caught; }
 
 TEST_F(ShellTest, SignalsToThisProgramReachItsHandlersWhileWaiting) {
-  struct sigaction counting = {}, old_int, old_quit, now;
+  struct sigaction counting {};
+  struct sigaction old_int {};
+  struct sigaction old_quit {};
+  struct sigaction now {};
   counting.sa_handler = CountSignal;
-  sigaction(SIGINT, &counting, &old_int);
-  sigaction(SIGQUIT, &counting, &old_quit);
+  ASSERT_EQ(sigaction(SIGINT, &counting, &old_int), 0);
+  ASSERT_EQ(sigaction(SIGQUIT, &counting, &old_quit), 0);
   g_caught = 0;
   StartInViewDir().RunCommand("kill -INT $PPID; kill -QUIT $PPID; echo sent > sent");
   EXPECT_EQ(Contents(InViewDir("sent")), "sent\n");
@@ -185,7 +190,11 @@ TEST_F(ShellTest, TerminateRequestEndsTheChildsWholeGroup) {
                    "sleep 1000 & echo $! > pid.new; mv pid.new pid; kill -USR1 $PPID; wait");
       return std::string("returned");
     });
-    const pid_t sleeper = static_cast<pid_t>(std::atoi(Contents(pid_file).c_str()));
+    // Only a whole number is a process to look at and, were it left, to kill.
+    const std::string pid_text = Contents(pid_file);
+    char* end = nullptr;
+    const auto sleeper = static_cast<pid_t>(std::strtol(pid_text.c_str(), &end, 10));
+    ASSERT_STREQ(end, "\n") << pid_text;
     ASSERT_GT(sleeper, 0);
     EXPECT_TRUE(report.Ok()) << report.output;
     EXPECT_EQ(report.output, "returned");
@@ -200,9 +209,9 @@ TEST_F(ShellTest, ChildSignalsAreReset) {
   ASSERT_EQ(access("/bin/bash", X_OK), 0);
   const auto report = RunInChild([&] {
     setenv("COMSPEC", "/bin/bash", 1);
-    signal(SIGPIPE, SIG_IGN);
-    signal(SIGHUP, SIG_IGN);
-    signal(SIGTSTP, SIG_IGN);
+    if (signal(SIGPIPE, SIG_IGN) == SIG_ERR || signal(SIGHUP, SIG_IGN) == SIG_ERR ||
+        signal(SIGTSTP, SIG_IGN) == SIG_ERR)
+      return std::string("cannot ignore the signals");
     sigset_t blocked;
     sigemptyset(&blocked);
     sigaddset(&blocked, SIGWINCH);

@@ -122,12 +122,12 @@ TEST_F(TextFileTest, LongLineFromAFifoStopsOnceMaxCharactersAreRead) {
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   constexpr std::size_t kLine = 10 << 20;
   const auto report = RunInChild([&] {
-    signal(SIGPIPE, SIG_IGN);
+    if (signal(SIGPIPE, SIG_IGN) == SIG_ERR) return std::string("cannot ignore SIGPIPE");
     alarm(30);  // a read that went on to the end would take seconds, not this
     std::size_t sent = 0;
     std::thread writer([&] {
       const int fd = open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
-      const std::string block(64 * 1024, 'f');
+      const std::string block(std::size_t{64} * 1024, 'f');
       while (sent < kLine) {
         const ssize_t n = write(fd, block.data(), std::min(block.size(), kLine - sent));
         if (n <= 0) break;
@@ -329,7 +329,7 @@ TEST_F(TextFileTest, InPlaceWriteOnAFullFileSystemKeepsTheOldBytesOrWritesWhole)
     while (write(filler.get(), block.data(), block.size()) > 0) {
     }
   }
-  const std::string big(3 * 4096, 'b');
+  const std::string big(std::size_t{3} * 4096, 'b');
   EXPECT_EQ(WriteLines(path, {big}), 101);
   EXPECT_EQ(host.IoErrorText(), "No space left on device");
   EXPECT_EQ(Contents(path), old);

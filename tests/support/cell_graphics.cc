@@ -77,7 +77,8 @@ int DoubleLineStart(const Arms& arms, Dir dir, Dir side) {
 int SingleLineStart(const Arms& arms, Dir dir) {
   if (arms[Opposite(dir)] != 0) return 0;
   const Dir across = dir == kUp || dir == kDown ? kLeft : kUp;
-  const int one = arms[across], other = arms[Opposite(across)];
+  const int one = arms[across];
+  const int other = arms[Opposite(across)];
   if (one != 0 && other != 0) return std::max(Reach(one), Reach(other));
   return -Reach(one != 0 ? one : other);
 }
@@ -94,7 +95,7 @@ void AddArm(const Arms& arms, Dir dir, std::vector<PixelRect>& rects) {
 }
 
 std::optional<CellGraphic> LineGraphic(char32_t glyph) {
-  const auto* line = std::find_if(kLineGlyphs.begin(), kLineGlyphs.end(),
+  const LineGlyph* line = std::find_if(kLineGlyphs.begin(), kLineGlyphs.end(),
                                   [glyph](const LineGlyph& l) { return l.Glyph == glyph; });
   if (line == kLineGlyphs.end()) return std::nullopt;
   CellGraphic graphic{100, {}};

@@ -28,7 +28,7 @@ bool HighGlyph(char32_t cp) {
 
 std::string Tag(char letter, int number) {
   char tag[8];
-  std::snprintf(tag, sizeof tag, "%c%03d_", letter, number);
+  (void)std::snprintf(tag, sizeof tag, "%c%03d_", letter, number);
   return tag;
 }
 
@@ -63,9 +63,8 @@ HostileName Link(std::string tag, std::string host, std::string target,
 // The one-byte names flagged: the bytes a shell, a glob or a path reads as
 // syntax, the blank and DEL.
 bool Flagged(int b) {
-  for (char c : std::string_view(" \"$'*-;[`~\x7F"))
-    if (b == static_cast<unsigned char>(c)) return true;
-  return false;
+  return std::ranges::any_of(std::string_view(" \"$'*-;[`~\x7F"),
+                             [b](char c) { return b == static_cast<unsigned char>(c); });
 }
 
 // One name per byte 1-255 but "/", which no host name can hold: the byte
@@ -329,7 +328,7 @@ std::string Escaped(const std::string& name) {
       continue;
     }
     char hex[8];
-    std::snprintf(hex, sizeof hex, "\\x%02X", b);
+    (void)std::snprintf(hex, sizeof hex, "\\x%02X", b);
     out += hex;
   }
   return out;

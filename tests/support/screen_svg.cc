@@ -60,7 +60,8 @@ std::string Escaped(char32_t glyph) {
 std::string Header(int width, int height, std::string_view title) {
   std::string title_text;
   for (char c : title) title_text += c == '&' ? "&amp;" : c == '<' ? "&lt;" : std::string(1, c);
-  const std::string w = std::to_string(width), h = std::to_string(height);
+  const std::string w = std::to_string(width);
+  const std::string h = std::to_string(height);
   return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + w + "\" height=\"" + h +
          "\" viewBox=\"0 0 " + w + " " + h +
          "\" font-family=\"'DejaVu Sans Mono', Menlo, Consolas, 'Liberation Mono', monospace\" "
@@ -92,7 +93,8 @@ std::string Backgrounds(const std::vector<Cell>& row, int y) {
 
 std::string TextRun(const std::vector<Cell>& row, std::size_t from, std::size_t to, int y) {
   const Shown shown = ShownOf(row[from]);
-  std::string xs, glyphs;
+  std::string xs;
+  std::string glyphs;
   for (std::size_t col = from; col < to; ++col) {
     if (!xs.empty()) xs += ' ';
     xs += std::to_string(static_cast<int>(col) * kCellWidth);
@@ -146,8 +148,8 @@ bool Join(PixelRect& into, const PixelRect& rect) {
 }
 
 void AddJoined(std::vector<PixelRect>& rects, const PixelRect& rect) {
-  for (auto it = rects.rbegin(); it != rects.rend(); ++it)
-    if (Join(*it, rect)) return;
+  for (std::size_t i = rects.size(); i-- > 0;)
+    if (Join(rects[i], rect)) return;
   rects.push_back(rect);
 }
 
@@ -159,7 +161,8 @@ PaintedRects Graphics(const ScreenCells& cells) {
       if (!graphic) continue;
       const Shown shown = ShownOf(cells[row][col]);
       auto& rects = painted[{shown.Fg, graphic->Opacity, shown.Blink}];
-      const int x = static_cast<int>(col) * kCellWidth, y = static_cast<int>(row) * kCellHeight;
+      const int x = static_cast<int>(col) * kCellWidth;
+      const int y = static_cast<int>(row) * kCellHeight;
       for (const PixelRect& r : graphic->Rects)
         AddJoined(rects, {x + r.X, y + r.Y, r.Width, r.Height});
     }

@@ -127,7 +127,7 @@ void TakeBrowser(const std::string& out_dir, const std::string& exchange) {
 int main(int argc, char** argv) {
   using namespace filedesk::testing;
   if (argc != 2) {
-    std::fprintf(stderr, "usage: %s OUTDIR\n", argv[0]);
+    (void)std::fprintf(stderr, "usage: %s OUTDIR\n", argv[0]);  // the status says it as well
     return 2;
   }
   try {
@@ -136,7 +136,7 @@ int main(int argc, char** argv) {
     TakeMenu(argv[1], exchange);
     TakeBrowser(argv[1], exchange);
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "filedesk_pictures: %s\n", e.what());
+    (void)std::fprintf(stderr, "filedesk_pictures: %s\n", e.what());  // the status says it as well
     return 1;
   }
   return 0;
