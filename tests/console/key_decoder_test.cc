@@ -364,7 +364,6 @@ std::string Hex(std::string_view bytes) {
 }
 
 TEST(KeyDecoder, WellFormedStringSequencesYieldNoKey) {
-  // NOLINTNEXTLINE(cert-msc51-cpp): a fixed seed, so that a failure comes back on every run
   std::mt19937 random(20240807);
   KeyDecoder decoder;
   KeyDecoder::Millis now = 1000;

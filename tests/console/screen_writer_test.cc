@@ -245,7 +245,6 @@ TEST(ScreenWriter, TheTerminalShowsEveryImageAfterItsUpdate) {
     SCOPED_TRACE(sixteen ? "sixteen colours" : "eight colours");
     ScreenWriter writer = XtermWriter(sixteen);
     VtermScreen terminal;
-    // NOLINTNEXTLINE(cert-msc51-cpp): a fixed seed, so that a failure comes back on every run
     std::mt19937 random(1234);
     auto pick = [&](int low, int high) {
       return std::uniform_int_distribution<int>(low, high)(random);

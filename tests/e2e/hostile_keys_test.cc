@@ -135,7 +135,6 @@ TEST(HostileNoise, MegabytesOfRandomBytesOnTheHelpScreen) {
   s.Send("?");
   ASSERT_TRUE(s.WaitForText("PRESS <RETURN> T0 C0NTiNUE")) << s.ScreenText();
 
-  // NOLINTNEXTLINE(cert-msc51-cpp): a fixed seed, so that a failure comes back on every run
   std::mt19937 random(20261223);
   std::string noise;
   noise.reserve(3 << 20);

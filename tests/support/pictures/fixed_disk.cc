@@ -6,6 +6,9 @@
 
 #include <cstring>
 
+// The C library declares it with reserved parameter names, which this
+// definition cannot take.
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
 extern "C" int statvfs(const char* /*path*/, struct statvfs* st) noexcept {
   std::memset(st, 0, sizeof *st);
   st->f_bsize = st->f_frsize = 4096;
