@@ -8,21 +8,16 @@
 #include <cerrno>
 #include <cstring>
 
-#include "console/cp437.h"
 #include "console/unique_fd.h"
 #include "frame/program_exit.h"
 #include "host/drive_map.h"
+#include "host/host_name.h"
 
 namespace filedesk {
 
 namespace {
 
 constexpr std::string_view kEndLine = "**";
-
-std::string_view TrimTrailingBlanks(std::string_view text) {
-  const std::size_t end = text.find_last_not_of(' ');
-  return text.substr(0, end == std::string_view::npos ? 0 : end + 1);
-}
 
 int DriveOf(char letter) {
   if (letter >= 'A' && letter <= 'Z') return letter - 'A';
@@ -59,13 +54,6 @@ std::string WhyNotBelowRoot(std::string_view below_root) {
   if (HoldsStepOutsideTheWalk(below_root))
     return "not a flagged path: it holds an empty step, \".\" or \"..\"";
   return {};
-}
-
-std::string JoinedHostPath(const std::string& root, std::string_view below_root) {
-  std::string path = root;
-  if (path.empty() || path.back() != '/') path += '/';
-  for (char c : Cp437NameToUtf8(below_root)) path += c == '\\' ? '/' : c;
-  return path;
 }
 
 // The input's lines, each without its LF and a CR right before it; the last
@@ -160,10 +148,9 @@ HostPathOrWhy HostPathOfLine(std::string_view line, const DrivePaths& drives) {
   const int drive = DriveOf(line[0]);
   if (!drives.Exists(drive))
     return {{}, std::string("drive ") + static_cast<char>('A' + drive) + ": does not exist"};
-  // Listed names never end in a blank, so every trailing blank is padding.
-  const std::string_view below_root = TrimTrailingBlanks(line.substr(3));
+  const std::string_view below_root = WithoutPadBlanks(line.substr(3));
   if (std::string why = WhyNotBelowRoot(below_root); !why.empty()) return {{}, why};
-  return {JoinedHostPath(drives.Root(drive), below_root), {}};
+  return {drives.HostPathBelowRoot(drive, below_root), {}};
 }
 
 int PrintHostPaths(int in_fd, std::string_view input_name, const DrivePaths& drives, int out_fd,

@@ -48,11 +48,6 @@ std::optional<std::vector<std::string>> ShowableWalk(std::string_view rest) {
   return walk;
 }
 
-std::string_view TrimTrailingBlanks(std::string_view text) {
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return text;
-}
-
 std::uint16_t CodeForLookup(int errno_value) {
   return errno_value == EACCES ? kAccessDenied : kPathNotFound;
 }
@@ -130,6 +125,16 @@ std::string DrivePaths::HostPath(int drive, const Walk& walk) const {
   return path;
 }
 
+std::string DrivePaths::HostPathBelowRoot(int drive, std::string_view below_root) const {
+  Walk walk;
+  while (!below_root.empty()) {
+    const std::size_t sep = below_root.find('\\');
+    walk.push_back(Cp437NameToUtf8(below_root.substr(0, sep)));
+    below_root = sep == std::string_view::npos ? std::string_view() : below_root.substr(sep + 1);
+  }
+  return HostPath(drive, walk);
+}
+
 std::string DrivePaths::ShownDir() const {
   std::string shown{static_cast<char>('A' + current_), ':', '\\'};
   const Walk& walk = walked_[current_];
@@ -141,7 +146,7 @@ std::string DrivePaths::ShownDir() const {
 }
 
 IoResult DrivePaths::Change(std::string_view path) {
-  path = TrimTrailingBlanks(path);
+  path = WithoutPadBlanks(path);
   if (path.size() >= 2 && path[1] == ':') {
     const char letter = static_cast<char>(path[0] & ~0x20);  // ASCII upper case
     if (IoResult missing = DriveMissing(letter)) return missing;

@@ -40,6 +40,10 @@ class DrivePaths {
   // "C:\" at a root, "C:\GAMES\NEW" below it, in code page 437.
   std::string ShownDir() const;
 
+  // The host path of a code page 437 path below drive's root ("GAMES\FROG.ZIP"),
+  // each step turned back into the host's name as a directory change turns it.
+  std::string HostPathBelowRoot(int drive, std::string_view below_root) const;
+
   // Selects a drive and changes its directory, by a code page 437 path.
   IoResult Change(std::string_view path);
 
