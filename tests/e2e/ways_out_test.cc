@@ -378,10 +378,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, WaysOut, ::testing::ValuesIn(Cases()),
                            return CaseName(param_info.param);
                          });
 
-bool OnTheShellsTerms(const PtySession& s) {
-  const struct termios t = s.Termios();
-  return !s.AltScreen() && s.CursorVisible() && (t.c_lflag & ICANON) && (t.c_lflag & ECHO);
-}
 
 // SIGTSTP from outside (Ctrl-Z itself is a key in raw mode): the terminal is
 // given back before the program stops, and taken again, the screen whole, when
@@ -398,7 +394,7 @@ TEST(WaysOutEndToEnd, StopGivesTheTerminalBackAndContinueRepaintsTheScreen) {
 
   s.Signal(SIGTSTP);
   ASSERT_TRUE(s.WaitFor([](const PtySession& t) {
-    return ProcessState(t.Pid()) == 'T' && OnTheShellsTerms(t);
+    return ProcessState(t.Pid()) == 'T' && TerminalGivenBack(t);
   })) << "state "
       << ProcessState(s.Pid()) << "\n"
       << s.ScreenText();

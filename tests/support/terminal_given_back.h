@@ -11,6 +11,13 @@
 
 namespace filedesk::testing {
 
+// As a condition to wait for.
+inline bool TerminalGivenBack(const PtySession& s) {
+  const struct termios t = s.Termios();
+  return !s.AltScreen() && s.CursorVisible() && s.CurrentPen().IsReset() &&
+         (t.c_lflag & ICANON) && (t.c_lflag & ECHO) && (t.c_lflag & ISIG);
+}
+
 inline void ExpectTerminalGivenBack(const PtySession& s) {
   EXPECT_FALSE(s.AltScreen());
   EXPECT_TRUE(s.CursorVisible());
