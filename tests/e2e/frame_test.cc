@@ -22,38 +22,12 @@
 #include "tests/support/filedesk_options.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/temp_tree.h"
+#include "tests/support/terminal_stream.h"
 
 namespace filedesk::testing {
 namespace {
 
 constexpr const char* kEnterAltScreen = "\033[?1049h";
-
-// The first byte of the raw output that only screen content gone wrong can
-// explain: a C0 control other than ESC, CR, LF, BS and TAB (those the
-// terminal's own sequences use), DEL, a C1 control, a byte that is not UTF-8
-// in a UTF-8 stream, or any byte above 127 in another. An ESC from content is
-// not caught here; the tests look for the text that would follow it instead.
-// NOLINTNEXTLINE(readability-function-cognitive-complexity): one case a line, as listed above
-std::optional<std::size_t> StrayControl(const std::string& out, bool utf8) {
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    const auto b = static_cast<unsigned char>(out[i]);
-    if (b == 0x1B || b == '\r' || b == '\n' || b == '\b' || b == '\t') continue;
-    if (b < 0x20 || b == 0x7F) return i;
-    if (b < 0x80) continue;
-    if (!utf8) return i;
-    const int more = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC2 ? 1 : -1;
-    if (more < 0 || i + more >= out.size()) return i;
-    char32_t cp = b & (0x3F >> more);
-    for (int k = 1; k <= more; ++k) {
-      const auto c = static_cast<unsigned char>(out[i + k]);
-      if ((c & 0xC0) != 0x80) return i;
-      cp = (cp << 6) | (c & 0x3F);
-    }
-    if (cp >= 0x80 && cp <= 0x9F) return i;
-    i += more;
-  }
-  return std::nullopt;
-}
 
 std::string Around(const std::string& out, std::size_t at) {
   const std::size_t from = at < 20 ? 0 : at - 20;
@@ -264,7 +238,7 @@ TEST(FrameEndToEnd, SixteenColoursAndKeySequencesInTheBrowser) {
   ExpectTerminalGivenBack(session);
   const std::string& out = session.Output();
   EXPECT_EQ(out.find("pwned"), std::string::npos);
-  if (const auto at = StrayControl(out, true))
+  if (const auto at = ForeignByte(out, true))
     ADD_FAILURE() << "at " << *at << ": " << Around(out, *at);
 }
 
@@ -327,7 +301,7 @@ TEST(FrameEndToEnd, LocaleWithoutUtf8SendsOnlyAscii) {
   session.Send("\033");
   ASSERT_EQ(session.WaitExit(), 0);
   const std::string& out = session.Output();
-  if (const auto at = StrayControl(out, false))
+  if (const auto at = ForeignByte(out, false))
     ADD_FAILURE() << "at " << *at << ": " << Around(out, *at);
   ExpectTerminalGivenBack(session);
 
@@ -341,7 +315,7 @@ TEST(FrameEndToEnd, LocaleWithoutUtf8SendsOnlyAscii) {
   menu.Send("\r");
   ASSERT_EQ(menu.WaitExit(), 0);
   const std::string& menu_out = menu.Output();
-  if (const auto at = StrayControl(menu_out, false))
+  if (const auto at = ForeignByte(menu_out, false))
     ADD_FAILURE() << "menu, at " << *at << ": " << Around(menu_out, *at);
 }
 
@@ -395,7 +369,7 @@ TEST(FrameEndToEnd, SmallWindowAsksToBeEnlargedAndDropsKeys) {
   EXPECT_EQ(Contents(ex), "**DL\r\n");
   ExpectTerminalGivenBack(session);
   const std::string& out = session.Output();
-  if (const auto at = StrayControl(out, true))
+  if (const auto at = ForeignByte(out, true))
     ADD_FAILURE() << "at " << *at << ": " << Around(out, *at);
 }
 

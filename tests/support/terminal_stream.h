@@ -1,0 +1,19 @@
+// What may reach the terminal from a run of the real binary: the program's
+// own control sequences and the glyphs of its screens, nothing else.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+namespace filedesk::testing {
+
+// The first byte of the terminal stream that is neither part of a well-formed
+// control sequence the program sends from the terminal's terminfo entry (CSI,
+// OSC, a charset designation or a two-byte escape), nor CR, LF, BS, TAB or BEL,
+// nor a character the glyph table holds (printable ASCII alone without UTF-8).
+// Screen content gone wrong (a name's control byte or escape sequence, a byte
+// that is no glyph) shows as such a byte.
+std::optional<std::size_t> ForeignByte(const std::string& out, bool utf8);
+
+}  // namespace filedesk::testing
