@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "frame/disk_error.h"
+#include "host/host_name.h"
 
 namespace filedesk {
 
@@ -73,7 +74,7 @@ std::vector<std::string_view> FlaggedNamesHere(const Browser& b) {
   for (const std::string& path : b.session.Flags.Paths()) {
     if (!path.starts_with(dir)) continue;
     const std::string_view padded = std::string_view(path).substr(dir.size());
-    const std::string_view name = padded.substr(0, padded.find_last_not_of(' ') + 1);
+    const std::string_view name = WithoutPadBlanks(padded);
     if (name.find('\\') == std::string_view::npos && PaddedName(b, name) == padded)
       names.push_back(name);
   }

@@ -5,6 +5,7 @@
 #include "browser/dir_table.h"
 #include "browser/screen_frame.h"
 #include "console/key_codes.h"
+#include "host/host_name.h"
 
 namespace filedesk {
 
@@ -65,8 +66,7 @@ std::string ShellWord(std::string_view name) {
 }
 
 std::string ViewerCommandLine(std::string_view viewer_command, std::string_view listed_name) {
-  const std::size_t end = listed_name.find_last_not_of(' ');
-  const std::string_view name = listed_name.substr(0, end == std::string_view::npos ? 0 : end + 1);
+  const std::string_view name = WithoutPadBlanks(listed_name);
   const std::string_view pad = listed_name.substr(name.size());
   return std::string(viewer_command) + " " + ShellWord(name) + std::string(pad);
 }
