@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/browser_screen.h"
 #include "tests/support/filedesk_options.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/temp_tree.h"
@@ -22,13 +23,6 @@ std::size_t Count(const std::string& text, std::string_view what) {
   return n;
 }
 
-// The grid row (5 to 22) of the first column whose cell begins with name.
-int GridRow(const PtySession& s, std::string_view name) {
-  for (int row = 5; row <= 22; ++row)
-    if (s.RowText(row).starts_with("  " + std::string(name) + " ")) return row;
-  return 0;
-}
-
 // Columns from..to of a row, glyphs outside ASCII as '?'.
 std::string Columns(const PtySession& s, int row, int from, int to) {
   std::string text;
@@ -39,26 +33,13 @@ std::string Columns(const PtySession& s, int row, int from, int to) {
   return text;
 }
 
-bool CursorOnRow(const PtySession& s, int row) { return s.At(3, row).bg == 1; }
-
-// Home, then down to the entry listed as name in the first grid column.
-::testing::AssertionResult MoveTo(PtySession& s, std::string_view name) {
-  const int row = GridRow(s, name);
-  if (row == 0) return ::testing::AssertionFailure() << name << " not listed:\n" << s.ScreenText();
-  s.Send("G" + std::string(row - 5, 'P'));
-  if (!s.WaitFor([row](const PtySession& t) { return CursorOnRow(t, row); }))
-    return ::testing::AssertionFailure() << "cursor never reached " << name << ":\n"
-                                         << s.ScreenText();
-  return ::testing::AssertionSuccess();
-}
-
 bool PathShown(const PtySession& s, std::string_view path) {
   return s.RowText(3).substr(17).starts_with(" " + std::string(path) + " ");
 }
 
 // The listing of path is on the screen with name in it and the cursor on the
 // top-left cell.
-bool Listing(const PtySession& s, std::string_view path, std::string_view name) {
+bool Listing(const PtySession& s, std::string_view path, const std::string& name) {
   return PathShown(s, path) && GridRow(s, name) != 0 && CursorOnRow(s, 5);
 }
 
