@@ -10,10 +10,8 @@
 
 #include <algorithm>
 #include <climits>
-#include <fstream>
 #include <map>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,6 +20,7 @@
 #include "console/cp437.h"
 #include "tests/support/filedesk_options.h"
 #include "tests/support/hostile_names.h"
+#include "tests/support/process_stat.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/temp_tree.h"
 #include "tests/support/terminal_stream.h"
@@ -123,33 +122,15 @@ std::string Around(const std::string& out, std::size_t at) {
   return Escaped(out.substr(at < 30 ? 0 : at - 30, 60));
 }
 
-// utime + stime of the process, in clock ticks; nothing when it is gone.
-std::optional<long> CpuTicks(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const std::size_t after_name = stat.rfind(')');
-  if (after_name == std::string::npos) return std::nullopt;
-  std::istringstream fields(stat.substr(after_name + 2));
-  std::string field;
-  long utime = 0;
-  long stime = 0;
-  // Fields 3 (state) to 15 (stime), counted from 1 over the whole line.
-  for (int n = 3; n <= 15 && fields >> field; ++n) {
-    if (n == 14) utime = std::stol(field);
-    if (n == 15) stime = std::stol(field);
-  }
-  return utime + stime;
-}
-
 // Waiting, the program sleeps: over a second it takes a small part of a core
 // (a bound a loaded machine keeps; a spinning wait takes all of it).
 void ExpectIdle(PtySession& s) {
-  const std::optional<long> before = CpuTicks(s.Pid());
+  const std::optional<ProcessStat> before = ReadProcessStat(s.Pid());
   ASSERT_TRUE(before.has_value());
   s.WaitFor([](const PtySession&) { return false; }, std::chrono::milliseconds(1000));
-  const std::optional<long> after = CpuTicks(s.Pid());
+  const std::optional<ProcessStat> after = ReadProcessStat(s.Pid());
   ASSERT_TRUE(after.has_value());
-  EXPECT_LT(*after - *before, sysconf(_SC_CLK_TCK) / 4) << "CPU ticks in one idle second";
+  EXPECT_LT(after->cpu_ticks - before->cpu_ticks, sysconf(_SC_CLK_TCK) / 4) << "CPU ticks in one idle second";
 }
 
 void ExpectOnlyGlyphsAndSequences(const std::string& out, bool utf8) {

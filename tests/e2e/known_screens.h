@@ -1,20 +1,18 @@
 // What several end-to-end tests wait for or check at the end: the browser's and
-// the menu's first screens, the cursor row, the terminal given back, a screen
-// as the operator sees it, and a process as the system shows it from outside.
+// the menu's first screens, the cursor row, the terminal given back, and a
+// screen as the operator sees it.
 #pragma once
 
 #include <sys/types.h>
 
 #include <chrono>
-#include <fstream>
-#include <iterator>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "tests/support/process_stat.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/terminal_given_back.h"
 
@@ -82,41 +80,6 @@ inline std::string FirstDifference(const Screen& expected, const Screen& shown) 
 inline Screen SettledSnapshot(PtySession& s, bool browser) {
   s.WaitQuiet(std::chrono::milliseconds(100));
   return Snapshot(s, browser);
-}
-
-// A process as the system shows it from outside, from /proc/PID/stat.
-struct ProcessStat {
-  char state = '?';  // 'R', 'S', 'T' stopped, 'Z' ended but not yet reaped, ...
-  pid_t group = 0;
-  pid_t terminal_foreground = 0;  // the foreground group of its terminal
-};
-
-// Nothing when there is no such process. The name in parentheses may hold
-// blanks, so the fields are read from after its closing parenthesis.
-inline std::optional<ProcessStat> ReadProcessStat(pid_t pid) {
-  std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  const std::size_t close = text.rfind(')');
-  if (close == std::string::npos) return std::nullopt;
-  std::istringstream fields(text.substr(close + 1));
-  ProcessStat stat;
-  pid_t parent = 0;
-  pid_t session = 0;
-  int terminal = 0;
-  fields >> stat.state >> parent >> stat.group >> session >> terminal >> stat.terminal_foreground;
-  if (!fields) return std::nullopt;
-  return stat;
-}
-
-inline char ProcessState(pid_t pid) {
-  const auto stat = ReadProcessStat(pid);
-  return stat ? stat->state : '?';
-}
-
-// The process has ended: it is gone, or only waits to be reaped.
-inline bool ProcessEnded(pid_t pid) {
-  const char state = ProcessState(pid);
-  return state == '?' || state == 'Z';
 }
 
 }  // namespace filedesk::testing

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +13,7 @@
 
 #include "host/linux_host.h"
 #include "tests/support/child_process.h"
+#include "tests/support/process_stat.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_tree.h"
 #include "tests/support/test_host.h"
@@ -25,6 +25,9 @@ using testing::Contents;
 using testing::Exists;
 using testing::LinuxHostTree;
 using testing::OptionsWithDrives;
+using testing::ParseProcessStat;
+using testing::ProcessEnded;
+using testing::ProcessStat;
 using testing::RunInChild;
 using testing::ScopedEnv;
 using testing::TempTree;
@@ -124,21 +127,6 @@ TEST_F(ShellTest, SignalsToThisProgramReachItsHandlersWhileWaiting) {
   EXPECT_EQ(now.sa_handler, &CountSignal);
 }
 
-// The fields of /proc/PID/stat after the name: state, parent, group, session,
-// terminal, foreground group of the terminal, ...
-std::vector<std::string> StatFields(const std::string& stat) {
-  std::istringstream in(stat.substr(stat.rfind(')') + 1));
-  std::vector<std::string> fields;
-  for (std::string field; in >> field;) fields.push_back(field);
-  return fields;
-}
-
-// The process has ended: it is gone, or only waits to be reaped.
-bool ProcessEnded(pid_t pid) {
-  const std::string stat = Contents("/proc/" + std::to_string(pid) + "/stat");
-  return stat.empty() || StatFields(stat).at(0) == "Z";
-}
-
 // On a controlling terminal: the child leads a process group of its own, which
 // holds the terminal's foreground while it runs; afterwards this program's
 // group has it again.
@@ -151,12 +139,12 @@ TEST_F(ShellTest, ChildLeadsItsOwnGroupInTheTerminalsForeground) {
     IoError error;
     LinuxHost h(OptionsWithDrives({{'C', tree.Path("c")}}), error);
     h.RunCommand("echo $$ > pid; cat /proc/$$/stat > stat");
-    const std::vector<std::string> fields = StatFields(Contents(tree.Path("c/stat")));
-    if (fields.size() < 6) return "stat: " + Contents(tree.Path("c/stat"));
+    const std::optional<ProcessStat> child = ParseProcessStat(Contents(tree.Path("c/stat")));
+    if (!child) return "stat: " + Contents(tree.Path("c/stat"));
     const std::string pid = Contents(tree.Path("c/pid"));
-    return "leader " + std::to_string(pid == fields[2] + "\n") + " foreground " +
-           std::to_string(fields[5] == fields[2]) + " own group " +
-           std::to_string(fields[2] != std::to_string(getpgrp())) + " back " +
+    return "leader " + std::to_string(pid == std::to_string(child->group) + "\n") +
+           " foreground " + std::to_string(child->terminal_foreground == child->group) +
+           " own group " + std::to_string(child->group != getpgrp()) + " back " +
            std::to_string(tcgetpgrp(tty) == getpgrp());
   });
   ASSERT_TRUE(report.Ok()) << report.output;
