@@ -13,15 +13,10 @@
 #include "tests/support/filedesk_options.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/temp_tree.h"
+#include "tests/support/terminal_stream.h"
 
 namespace filedesk::testing {
 namespace {
-
-std::size_t Count(const std::string& text, std::string_view what) {
-  std::size_t n = 0;
-  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
 
 // Columns from..to of a row, glyphs outside ASCII as '?'.
 std::string Columns(const PtySession& s, int row, int from, int to) {

@@ -97,12 +97,6 @@ bool AllShown(const PtySession& s, const HostileGroup& group, bool utf8) {
   });
 }
 
-std::size_t Count(const std::string& text, std::string_view what) {
-  std::size_t n = 0;
-  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
-
 std::string MoveKeys(int from, int to) {
   std::string keys;
   for (int i = from; i < to; ++i) keys += "\033OB";

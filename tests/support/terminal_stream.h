@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace filedesk::testing {
 
@@ -15,5 +16,13 @@ namespace filedesk::testing {
 // Screen content gone wrong (a name's control byte or escape sequence, a byte
 // that is no glyph) shows as such a byte.
 std::optional<std::size_t> ForeignByte(const std::string& out, bool utf8);
+
+// How often what stands in text: how often a run entered the alternate screen,
+// for one.
+inline std::size_t Count(const std::string& text, std::string_view what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
 
 }  // namespace filedesk::testing
