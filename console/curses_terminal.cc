@@ -21,10 +21,10 @@
 #include <stdexcept>
 #include <string>
 
-#include "console/cp437.h"
+#include "base/cp437.h"
+#include "base/unique_fd.h"
 #include "console/key_decoder.h"
 #include "console/screen_writer.h"
-#include "console/unique_fd.h"
 
 namespace filedesk {
 

@@ -10,7 +10,7 @@
 #include <memory>
 #include <optional>
 
-#include "console/cp437.h"
+#include "base/cp437.h"
 #include "host/host_name.h"
 #include "host/io_error.h"
 

@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/startup.h"
 #include "browser/browser_run.h"
-#include "frame/startup.h"
 #include "tests/support/browser_rig.h"
 
 namespace filedesk {

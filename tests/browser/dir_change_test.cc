@@ -11,9 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include "app/startup.h"
 #include "browser/browse_loop.h"
 #include "console/key_codes.h"
-#include "frame/startup.h"
 #include "tests/support/browser_rig.h"
 #include "tests/support/child_process.h"
 #include "tests/support/screen_text.h"

@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/cp437.h"
 #include "browser/browse_loop.h"
-#include "console/cp437.h"
 #include "console/key_codes.h"
 #include "tests/support/browser_rig.h"
 #include "tests/support/scoped_env.h"

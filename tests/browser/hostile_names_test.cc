@@ -13,9 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include "base/cp437.h"
 #include "browser/browser_run.h"
 #include "browser/dir_table.h"
-#include "console/cp437.h"
 #include "tests/support/browser_rig.h"
 #include "tests/support/hostile_names.h"
 

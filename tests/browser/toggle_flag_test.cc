@@ -8,10 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include "app/startup.h"
 #include "browser/browse_loop.h"
 #include "console/key_codes.h"
 #include "frame/exchange_file.h"
-#include "frame/startup.h"
 #include "tests/support/browser_rig.h"
 #include "tests/support/screen_text.h"
 #include "tests/support/temp_tree.h"
