@@ -23,6 +23,7 @@
 
 #include "base/cp437.h"
 #include "base/unique_fd.h"
+#include "console/cp437_ascii.h"
 #include "console/key_decoder.h"
 #include "console/screen_writer.h"
 
