@@ -9,9 +9,9 @@
 #include <cstring>
 
 #include "base/unique_fd.h"
+#include "frame/exchange_file.h"
 #include "frame/program_exit.h"
 #include "host/drive_map.h"
-#include "host/host_name.h"
 
 namespace filedesk {
 

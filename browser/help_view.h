@@ -9,8 +9,8 @@
 
 namespace filedesk {
 
-void ShowHelp(Browser& b);
-void ViewEntry(Browser& b);
+KeyOutcome ShowHelp(Browser& b);
+KeyOutcome ViewEntry(Browser& b);
 
 // A name as one word for the shell: as it is when it holds nothing the shell
 // would read as syntax, otherwise in single quotes; a leading "-" gets "./"

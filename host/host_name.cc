@@ -30,9 +30,4 @@ bool AppendShowableName(std::string_view host_name, std::string& names) {
   return false;
 }
 
-std::string_view WithoutPadBlanks(std::string_view text) {
-  const std::size_t end = text.find_last_not_of(' ');
-  return text.substr(0, end == std::string_view::npos ? 0 : end + 1);
-}
-
 }  // namespace filedesk

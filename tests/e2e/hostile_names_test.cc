@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "base/cp437.h"
+#include "browser/grid_geometry.h"
 #include "tests/support/filedesk_options.h"
 #include "tests/support/hostile_names.h"
 #include "tests/support/process_stat.h"
@@ -28,14 +29,12 @@
 namespace filedesk::testing {
 namespace {
 
-constexpr int kColX[] = {3, 18, 33, 48, 63};
-
 // The grid cell of entry e (1-based) on an unscrolled page.
 struct GridCell {
   int col = 0;
   int row = 0;
 };
-GridCell CellOf(int e) { return {kColX[(e - 1) / 18], (e - 1) % 18 + 5}; }
+GridCell CellOf(int e) { return {kColX[(e - 1) / kGridRows], kGridTopRow + (e - 1) % kGridRows}; }
 
 // The first cell of entry e's name that shows a glyph: a blank shows only its
 // background, so its foreground and blink are not on the screen to be read.
