@@ -307,7 +307,7 @@ class BrowserRun {
               Escaped(path) + " as " + Escaped(host_path));
     if (S_ISDIR(st.st_mode)) {
       FuzzCheck(b.Table.Name(e)[0] == '.', "a flag names a directory", Escaped(path));
-    } else if (grown_.count(FileId(st)) == 0) {
+    } else if (!grown_.contains(FileId(st))) {
       FuzzCheck(st.st_size == size, "a flag added another size than its file's", Escaped(path));
     }
   }
