@@ -1,5 +1,6 @@
 #include "host/shell_child.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -7,9 +8,15 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <thread>
+
+#include "console/unique_fd.h"
 
 namespace filedesk {
 
@@ -70,9 +77,38 @@ void GiveForeground(int tty, pid_t group) {
   _exit(127);
 }
 
-// Whether any process of group is still there (one that has ended but is not
-// yet reaped counts).
-bool GroupAlive(pid_t group) { return kill(-group, 0) == 0 || errno == EPERM; }
+// Whether the process /proc/NAME/stat describes is in group and has not
+// ended. The command name in parentheses may hold anything, so the fields are
+// read after its last ")": state, parent, group.
+bool RunningMemberOf(pid_t group, const char* name) {
+  const std::string path = std::string("/proc/") + name + "/stat";
+  const UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  char buffer[512];
+  const ssize_t n = fd ? read(fd.get(), buffer, sizeof buffer - 1) : -1;
+  if (n <= 0) return false;  // gone meanwhile
+  buffer[n] = '\0';
+  const char* close = std::strrchr(buffer, ')');
+  if (close == nullptr || close[1] != ' ' || close[2] == '\0') return false;
+  const char state = close[2];
+  char* end = nullptr;
+  (void)std::strtol(close + 3, &end, 10);  // the parent
+  const long member_of = std::strtol(end, &end, 10);
+  return member_of == group && state != 'Z' && state != 'X';
+}
+
+// Whether a process of group still runs. One that has ended counts only while
+// the system cannot tell: left to an init that never reaps it, it is a zombie
+// for good, and waiting for it would only cost the grace.
+bool GroupAlive(pid_t group) {
+  if (kill(-group, 0) != 0 && errno != EPERM) return false;
+  const std::unique_ptr<DIR, int (*)(DIR*)> proc(opendir("/proc"), closedir);
+  if (!proc) return true;
+  while (const dirent* entry = readdir(proc.get()))
+    if (std::isdigit(static_cast<unsigned char>(entry->d_name[0])) &&
+        RunningMemberOf(group, entry->d_name))
+      return true;
+  return false;
+}
 
 // The child's group while it is ended, and whether its leader, the child, has
 // been reaped yet.
