@@ -216,7 +216,9 @@ class BrowserRun {
     rig_ = rig.get();
     ScriptKeys(in_, rig_->keys, viewer_actions_);
     rig_->keys.on_poll = [this] { CheckWaitingBrowser(); };
-    rig_->host.viewer = [this](std::string_view command) { ViewerRuns(command); };
+    rig_->host.viewer = [this](std::string_view script, std::string_view argument) {
+      ViewerRuns(script, argument);
+    };
     std::optional<ProgramExit> exit;
     try {
       exit = CatchExit([&] { RunBrowser(rig_->b); });
@@ -400,13 +402,15 @@ class BrowserRun {
     rig_->term.at_pause.clear();
   }
 
-  void ViewerRuns(std::string_view command) {
+  void ViewerRuns(std::string_view script, std::string_view argument) {
     const std::string& viewer = rig_->p.session.ViewerCommand;
-    FuzzCheck(command.substr(0, viewer.size() + 1) == viewer + " ",
-              "the viewer runs something else than its command", Escaped(command));
+    FuzzCheck(script == viewer + " \"$1\"", "the viewer runs something else than its command",
+              Escaped(std::string(script)));
+    FuzzCheck(!argument.empty() && !argument.starts_with('-') && !argument.ends_with(' '),
+              "the viewer's argument is no listed name", Escaped(std::string(argument)));
     const auto control = [](char c) { return static_cast<unsigned char>(c) < 32; };
-    if (std::any_of(command.begin(), command.end(), control))
-      FuzzFail("a control byte in the viewer's command", Escaped(command));
+    if (std::any_of(argument.begin(), argument.end(), control))
+      FuzzFail("a control byte in the viewer's argument", Escaped(std::string(argument)));
     if (viewer_actions_.empty()) return;
     const ViewerAction action = viewer_actions_.front();
     viewer_actions_.pop_front();
