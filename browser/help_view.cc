@@ -53,28 +53,15 @@ KeyOutcome ShowHelp(Browser& b) {
   return KeyOutcome::Rescan;
 }
 
-std::string ShellWord(std::string_view name) {
-  std::string word(name);
-  if (!word.empty() && word[0] == '-') word = "./" + word;
-  const bool plain = !word.empty() && word.find_first_not_of(
-                                          "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
-                                          "0123456789._-+,=@%/") == std::string::npos;
-  if (plain) return word;
-  std::string quoted = "'";
-  for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
-std::string ViewerCommandLine(std::string_view viewer_command, std::string_view listed_name) {
-  const std::string_view name = WithoutPadBlanks(listed_name);
-  const std::string_view pad = listed_name.substr(name.size());
-  return std::string(viewer_command) + " " + ShellWord(name) + std::string(pad);
+ViewerCall ViewerCallFor(std::string_view viewer_command, std::string_view listed_name) {
+  const std::string name(WithoutPadBlanks(listed_name));
+  return {std::string(viewer_command) + " \"$1\"", name.starts_with('-') ? "./" + name : name};
 }
 
 namespace {
 
-// No command, or only blanks: the command line would make the entry's name the
-// command itself, so nothing runs.
+// No command, or only blanks: the script would hand the shell the entry's name
+// as the command itself, so nothing runs.
 bool RunsNothing(std::string_view viewer_command) {
   return viewer_command.find_first_not_of(" \t") == std::string_view::npos;
 }
@@ -86,7 +73,8 @@ KeyOutcome ViewEntry(Browser& b) {
   CellImage saved;  // the screen as it was, put back when the viewer has ended
   b.con.SaveScreen(saved);
   b.con.HandOverTerminal();  // the child gets the terminal in its normal mode
-  b.host.RunCommand(ViewerCommandLine(b.session.ViewerCommand, ListedName(b, b.CursorEntry())));
+  const ViewerCall call = ViewerCallFor(b.session.ViewerCommand, ListedName(b, b.CursorEntry()));
+  b.host.RunCommand(call.Script, call.Argument);
   b.con.TakeBackTerminal();
   b.con.RestoreScreen(saved);
   return KeyOutcome::Redraw;

@@ -12,13 +12,14 @@ namespace filedesk {
 KeyOutcome ShowHelp(Browser& b);
 KeyOutcome ViewEntry(Browser& b);
 
-// A name as one word for the shell: as it is when it holds nothing the shell
-// would read as syntax, otherwise in single quotes; a leading "-" gets "./"
-// before it so that it cannot be taken for an option.
-std::string ShellWord(std::string_view name);
-// The command the interpreter runs to view an entry: the viewer command, a
-// blank, and the listed name (its pad blanks kept) with the name itself as one
-// shell word.
-std::string ViewerCommandLine(std::string_view viewer_command, std::string_view listed_name);
+// What the interpreter is given to view an entry: the viewer command followed
+// by a blank and "$1" as its script, and the listed name without its pad
+// blanks as that parameter, a leading "-" behind "./" so that it cannot be
+// taken for an option. The name never becomes part of the script's text.
+struct ViewerCall {
+  std::string Script;
+  std::string Argument;
+};
+ViewerCall ViewerCallFor(std::string_view viewer_command, std::string_view listed_name);
 
 }  // namespace filedesk

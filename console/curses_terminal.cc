@@ -431,7 +431,7 @@ void CursesTerminal::State::Start() {
     throw std::runtime_error(std::string("cannot open the terminal /dev/tty: ") +
                              std::strerror(errno));
   Out = fdopen(out_fd, "w");
-  In = fdopen(dup(out_fd), "r");
+  In = fdopen(fcntl(out_fd, F_DUPFD_CLOEXEC, 0), "r");
   // A locale the system lacks leaves "C", whose codeset the next line reads
   // as not UTF-8: the fallback glyphs are the answer to that failure.
   (void)std::setlocale(LC_ALL, "");

@@ -85,9 +85,11 @@ class Host {
   virtual void ChangeDir(std::string_view path) = 0;
 
   virtual std::string EnvValue(std::string_view name) = 0;
-  // Runs the command interpreter (COMSPEC, or /bin/sh) with "-c command" in the
-  // directory the browser shows, and waits for it.
-  virtual void RunCommand(std::string_view command) = 0;
+  // Runs the command interpreter (COMSPEC when it is the absolute path of an
+  // executable file, otherwise /bin/sh) as "INTERPRETER -c script filedesk
+  // argument" in the directory the browser shows, and waits for it: the
+  // argument is the script's $1, never part of its text.
+  virtual void RunCommand(std::string_view script, std::string_view argument) = 0;
 
   // An empty name means standard input, or standard output.
   virtual TextFile OpenText(std::string_view name) = 0;

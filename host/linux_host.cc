@@ -147,11 +147,11 @@ std::string LinuxHost::EnvValue(std::string_view name) {
   return value != nullptr ? value : "";
 }
 
-void LinuxHost::RunCommand(std::string_view command) {
-  std::string interpreter = EnvValue("COMSPEC");
-  if (interpreter.empty()) interpreter = "/bin/sh";
-  RunShellChild(interpreter, Cp437NameToUtf8(command), CurrentHostDir(),
-                state_->Options.TerminateRequested);
+void LinuxHost::RunCommand(std::string_view script, std::string_view argument) {
+  const std::string interpreter = InterpreterFor(EnvValue("COMSPEC"));
+  RunShellChild(
+      InterpreterArguments(interpreter, Cp437NameToUtf8(script), Cp437NameToUtf8(argument)),
+      CurrentHostDir(), state_->Options.TerminateRequested);
 }
 
 TextFile LinuxHost::OpenText(std::string_view name) {

@@ -10,7 +10,9 @@
 #include <cerrno>
 #include <utility>
 
+#include "host/file_identity.h"
 #include "host/io_error.h"
+#include "host/link_rule.h"
 
 namespace filedesk {
 
@@ -24,12 +26,6 @@ namespace {
 
 constexpr std::size_t kFileBuffer = std::size_t{64} * 1024;
 constexpr char kEndOfText = 26;
-
-std::string DirName(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
 
 bool IsPathError(int errno_value) {
   return errno_value == ENOENT || errno_value == ENOTDIR || errno_value == ENAMETOOLONG ||
@@ -62,20 +58,6 @@ IoFailure WriteFailureAt(IoFailure failure, const std::string& path) {
 
 bool HoldsNul(const std::string& path) { return path.find('\0') != std::string::npos; }
 
-// The file a name stands for once its symbolic links are followed; the name
-// itself when it is no link (or names nothing yet).
-std::string LinkTarget(std::string path) {
-  for (int hop = 0; hop < 40; ++hop) {
-    char target[PATH_MAX];
-    const ssize_t n = readlink(path.c_str(), target, sizeof target);
-    if (n <= 0) break;
-    std::string next(target, static_cast<std::size_t>(n));
-    if (next.front() != '/') next.insert(0, DirName(path) + "/");
-    path = std::move(next);
-  }
-  return path;
-}
-
 // What umask leaves of 0666, the mode a newly created file gets. Reading the
 // umask means setting it; the process is single-threaded.
 mode_t NewFileMode() {
@@ -83,6 +65,14 @@ mode_t NewFileMode() {
   umask(mask);
   return 0666 & ~mask;
 }
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// A name changed by someone else between a look at it and its opening (a file
+// swapped for a link, a link for another) is looked at again, this often.
+constexpr int kLookRounds = 8;
 
 // While it lives, a write to a pipe nobody reads any more fails with EPIPE
 // instead of ending the process: that is a write error like any other.
@@ -156,14 +146,18 @@ IoResult TextReader::Open(const std::string& host_path) {
   return std::nullopt;
 }
 
-// Opening a FIFO waits for its writer. A signal that only asks for attention
-// (a window change) does not end that wait; one that ends the run does.
+// The file is read where its symbolic links lead, as far as the link rule lets
+// them be followed. Opening a FIFO waits for its writer. A signal that only
+// asks for attention (a window change) does not end that wait; one that ends
+// the run does.
 IoResult TextReader::OpenOwned() {
+  std::string end;
+  if (!LinksMayBeFollowed(path_, end)) return RefusedLinkFailure();
   for (;;) {
     if (give_up_ && give_up_()) return FailureFromErrno(kDiskReadError, EINTR);
-    owned_ = UniqueFd(open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    owned_ = UniqueFd(open(end.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW));
     if (owned_) return std::nullopt;
-    if (errno != EINTR) return OpenFailure(path_, errno);
+    if (errno != EINTR) return OpenFailure(end, errno);
   }
 }
 
@@ -264,6 +258,7 @@ bool TextReader::Fill() {
 
 TextWriter::~TextWriter() {
   if (!temp_path_.empty()) unlink(temp_path_.c_str());
+  DropMadeFile();
 }
 
 IoResult TextWriter::Create(const std::string& host_path) {
@@ -273,57 +268,148 @@ IoResult TextWriter::Create(const std::string& host_path) {
     return std::nullopt;
   }
   if (HoldsNul(host_path)) return WriteFailureAt(PathOrAccessFailure(ENOENT), path_);
-  final_path_ = LinkTarget(host_path);
   IoResult failure = Prepare();
   if (failure) failure = WriteFailureAt(std::move(*failure), path_);
   return failure;
 }
 
-// A regular file is replaced on Finish by a new file written beside it, and so
-// is a name not there yet; anything else that exists (a device, a FIFO) is
-// written in place. A symbolic link stays a link: the file it points to is
-// written.
 IoResult TextWriter::Prepare() {
+  for (int round = 0; round < kLookRounds; ++round) {
+    Reset();
+    bool raced = false;
+    IoResult failure = PrepareOnce(raced);
+    if (!raced) return failure;
+  }
+  Reset();
+  return PathOrAccessFailure(EAGAIN);
+}
+
+// The name is looked at where its symbolic links lead, as far as the link
+// rule lets them be followed; the kernel, following them itself, must find the
+// same file there. A regular file is replaced on Finish by a new file written
+// beside it, and so is a name not there yet; anything else that exists (a
+// device, a FIFO) is written in place. A symbolic link stays a link: the file
+// it leads to is written. Every later opening refuses a link, so that one put
+// in place meanwhile is never written through.
+IoResult TextWriter::PrepareOnce(bool& raced) {
+  if (!LinksMayBeFollowed(path_, final_path_)) return RefusedLinkFailure();
   struct stat st;
-  if (stat(final_path_.c_str(), &st) == 0) return PrepareExisting(st);
-  if (errno != ENOENT) return PathOrAccessFailure(errno);
+  if (lstat(final_path_.c_str(), &st) != 0) {
+    if (errno != ENOENT) return PathOrAccessFailure(errno);
+    return final_path_ == path_ ? PrepareNew() : PrepareLinkTarget(raced);
+  }
+  raced = S_ISLNK(st.st_mode) || (final_path_ != path_ && !KernelFinds(st));
+  if (raced) return std::nullopt;
+  if (!S_ISREG(st.st_mode)) return PrepareStream(st, raced);
+  return PrepareRegular(st, raced);
+}
+
+void TextWriter::Reset() {
+  fd_.Close();
+  old_.Close();
+  if (!temp_path_.empty()) DropTemporary();
+  owner_.reset();
+}
+
+bool TextWriter::KernelFinds(const struct stat& st) const {
+  const UniqueFd followed(open(path_.c_str(), O_PATH | O_CLOEXEC));
+  struct stat found;
+  return followed && fstat(followed.get(), &found) == 0 && SameFile(found, st);
+}
+
+IoResult TextWriter::PrepareNew() {
   mode_ = NewFileMode();
   return MakeTemporary();
 }
 
-// The new file gets the old one's permission bits, owner and group. Where it
-// cannot have the owner and group (a user may not give a file away), or where
-// further hard links would go on naming the old file, the old file is written
-// over in place instead: the board's user keeps the file it owns.
-IoResult TextWriter::PrepareExisting(const struct stat& old) {
-  if (!S_ISREG(old.st_mode)) return OpenInPlace(Target::kStream);
-  // A file the user may not write stays as it is, as it would on any system
-  // that writes in place.
-  if (faccessat(AT_FDCWD, final_path_.c_str(), W_OK, AT_EACCESS) != 0)
+// A link that leads to no file yet: the file is made where the link leads,
+// new (never through a further link), and the results are written into it;
+// it is removed again when they cannot be.
+IoResult TextWriter::PrepareLinkTarget(bool& raced) {
+  mode_ = NewFileMode();
+  fd_ = UniqueFd(
+      open(final_path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, mode_));
+  if (!fd_) {
+    raced = errno == EEXIST;
+    if (raced) return std::nullopt;
     return PathOrAccessFailure(errno);
-  mode_ = old.st_mode & 07777;
-  if (old.st_nlink > 1) return OpenInPlace(Target::kRewrite);
-  if (IoResult failure = MakeTemporary()) return failure;
-  if (fchown(fd_.get(), old.st_uid, old.st_gid) == 0) return std::nullopt;
-  DropTemporary();
-  return OpenInPlace(Target::kRewrite);
+  }
+  struct stat made;
+  if (fstat(fd_.get(), &made) != 0) return PathOrAccessFailure(errno);
+  made_path_ = final_path_;
+  made_ino_ = made.st_ino;
+  made_dev_ = made.st_dev;
+  if (!KernelFinds(made)) {
+    DropMadeFile();
+    raced = true;
+    return std::nullopt;
+  }
+  target_ = Target::kRewrite;
+  return std::nullopt;
 }
 
 // Opening a FIFO for writing waits for a reader. A signal interrupts that
 // wait; it goes on unless the run is to end.
-IoResult TextWriter::OpenInPlace(Target target) {
+IoResult TextWriter::PrepareStream(const struct stat& named, bool& raced) {
+  struct stat st;
+  if (IoResult failure = OpenNamed(named, 0, fd_, st, raced)) return failure;
+  target_ = Target::kStream;
+  return std::nullopt;
+}
+
+// The new file gets the old one's permission bits, owner, group and extended
+// attributes. Where it cannot have them all (a user may not give a file away,
+// nor set an attribute of the superuser's), or where further hard links would
+// go on naming the old file, the old file is written over in place instead:
+// the board's user keeps the file it owns, as it was. A file the user may not
+// write stays as it is, as it would on any system that writes in place.
+IoResult TextWriter::PrepareRegular(const struct stat& named, bool& raced) {
+  UniqueFd old;
+  struct stat st;
+  if (IoResult failure = OpenNamed(named, O_NONBLOCK, old, st, raced)) return failure;
+  if (raced) return std::nullopt;
+  fcntl(old.get(), F_SETFL, fcntl(old.get(), F_GETFL) & ~O_NONBLOCK);
+  mode_ = st.st_mode & 07777;
+  if (st.st_nlink > 1) return WriteInPlace(std::move(old));
+  if (IoResult failure = MakeTemporary()) return failure;
+  if (!ReplacementCanKeep(old.get(), st)) {
+    DropTemporary();
+    return WriteInPlace(std::move(old));
+  }
+  old_ = std::move(old);
+  return std::nullopt;
+}
+
+// Opens the file named looked at for writing, with no link followed; raced
+// when the name has come to name something else. A regular file is opened
+// without waiting (flags O_NONBLOCK), so that a FIFO put in its place cannot
+// make the opening wait.
+IoResult TextWriter::OpenNamed(const struct stat& named, int flags, UniqueFd& fd, struct stat& st,
+                               bool& raced) const {
   for (;;) {
     if (GivenUp()) return WriteFailure(EINTR);
-    fd_ = UniqueFd(open(final_path_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
-    if (fd_) break;
-    if (errno != EINTR) return PathOrAccessFailure(errno);
+    fd = UniqueFd(open(final_path_.c_str(), O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC | flags));
+    if (fd) break;
+    if (errno == EINTR) continue;
+    raced = errno == ELOOP || errno == ENOENT || errno == ENXIO;
+    if (raced) return std::nullopt;
+    return PathOrAccessFailure(errno);
   }
-  target_ = target;
+  if (fstat(fd.get(), &st) != 0) return PathOrAccessFailure(errno);
+  raced = !SameFile(st, named);
+  return std::nullopt;
+}
+
+IoResult TextWriter::WriteInPlace(UniqueFd file) {
+  fd_ = std::move(file);
+  target_ = Target::kRewrite;
   return std::nullopt;
 }
 
 // The new file goes in the same directory so that the rename cannot cross file
-// systems; a short fixed prefix keeps its name within the host's limit.
+// systems; a short fixed prefix keeps its name within the host's limit. It
+// belongs to the running user until it has taken the name: another user who
+// could remove it from a sticky directory could put a link in its place.
 IoResult TextWriter::MakeTemporary() {
   std::string path = DirName(final_path_) + "/.filedesk-XXXXXX";
   fd_ = UniqueFd(mkostemp(path.data(), O_CLOEXEC));
@@ -333,10 +419,32 @@ IoResult TextWriter::MakeTemporary() {
   return std::nullopt;
 }
 
+// Whether the new file can be given the old one's owner and group once it is
+// renamed, and has its extended attributes (copied now, while it is still
+// the running user's).
+bool TextWriter::ReplacementCanKeep(int old_fd, const struct stat& old) {
+  struct stat made;
+  if (fstat(fd_.get(), &made) != 0) return false;
+  if (made.st_uid != old.st_uid || made.st_gid != old.st_gid) {
+    if (!MayGiveOwner(old.st_uid, old.st_gid)) return false;
+    owner_ = Owner{old.st_uid, old.st_gid};
+  }
+  return CopyExtendedAttributes(old_fd, fd_.get());
+}
+
 void TextWriter::DropTemporary() {
   fd_.Close();
   unlink(temp_path_.c_str());
   temp_path_.clear();
+}
+
+// Only while the name is still the file made for it.
+void TextWriter::DropMadeFile() {
+  if (made_path_.empty()) return;
+  struct stat st;
+  if (lstat(made_path_.c_str(), &st) == 0 && st.st_ino == made_ino_ && st.st_dev == made_dev_)
+    unlink(made_path_.c_str());
+  made_path_.clear();
 }
 
 void TextWriter::WriteLine(std::string_view text) {
@@ -397,22 +505,34 @@ IoResult TextWriter::Rewrite() {
   if (ftruncate(fd_.get(), size) != 0) return WriteFailure(errno);
   if (fsync(fd_.get()) != 0) return WriteFailure(errno);
   if (fd_.Close() != 0) return WriteFailure(errno);
+  made_path_.clear();
   return std::nullopt;
 }
 
 // Only a new file that is whole and on disk takes the name; on any failure
 // (the run ending included) the destructor removes it and the old file stays
-// as it was. The owner and group came at Create; the mode comes after them,
-// since a change of owner may clear the set-id bits.
+// as it was.
 IoResult TextWriter::Replace() {
   if (IoResult failure = WriteOut(fd_.get())) return failure;
   if (fsync(fd_.get()) != 0) return WriteFailure(errno);
-  if (fchmod(fd_.get(), mode_) != 0) return WriteFailure(errno);
-  if (fd_.Close() != 0) return WriteFailure(errno);
   if (GivenUp()) return WriteFailure(EINTR);
   if (rename(temp_path_.c_str(), final_path_.c_str()) != 0) return WriteFailure(errno);
   temp_path_.clear();
+  TakeOwnerAndMode();
+  fd_.Close();
+  old_.Close();
   return std::nullopt;
+}
+
+// Once renamed, through its descriptor: the owner and group, then the mode,
+// since a change of owner may clear the set-id bits; each only where it
+// differs, so that a file system that keeps neither is not asked. The results
+// are in place by now, whole: what cannot be changed here does not make them
+// any less written.
+void TextWriter::TakeOwnerAndMode() {
+  if (owner_) (void)fchown(fd_.get(), owner_->uid, owner_->gid);
+  struct stat st;
+  if (fstat(fd_.get(), &st) != 0 || (st.st_mode & 07777) != mode_) (void)fchmod(fd_.get(), mode_);
 }
 
 }  // namespace filedesk

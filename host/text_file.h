@@ -77,7 +77,8 @@ class TextWriter {
   TextWriter() = default;
   TextWriter(const TextWriter&) = delete;
   TextWriter& operator=(const TextWriter&) = delete;
-  // Removes the temporary file of a replacement that did not happen.
+  // Removes the new file of a replacement that did not happen, and a file
+  // made through a link that did not get its text.
   ~TextWriter();
 
   // Prepares to write the file at host_path, or standard output when it is empty.
@@ -96,23 +97,44 @@ class TextWriter {
   enum class Target { kStdout, kStream, kRewrite, kReplace };
 
   IoResult Prepare();
-  IoResult PrepareExisting(const struct stat& old);
-  IoResult OpenInPlace(Target target);
+  IoResult PrepareOnce(bool& raced);
+  void Reset();
+  bool KernelFinds(const struct stat& st) const;
+  IoResult PrepareNew();
+  IoResult PrepareLinkTarget(bool& raced);
+  IoResult PrepareStream(const struct stat& named, bool& raced);
+  IoResult PrepareRegular(const struct stat& named, bool& raced);
+  IoResult OpenNamed(const struct stat& named, int flags, UniqueFd& fd, struct stat& st,
+                     bool& raced) const;
+  IoResult WriteInPlace(UniqueFd file);
   IoResult MakeTemporary();
+  bool ReplacementCanKeep(int old_fd, const struct stat& old);
   void DropTemporary();
+  void DropMadeFile();
   IoResult FinishTarget(std::string& deferred_stdout);
   IoResult WriteOut(int fd) const;
   IoResult Rewrite();
   IoResult Replace();
+  void TakeOwnerAndMode();
   bool GivenUp() const { return give_up_ && give_up_(); }
+
+  struct Owner {
+    uid_t uid;
+    gid_t gid;
+  };
 
   Target target_ = Target::kStdout;
   std::string text_;
-  UniqueFd fd_;
+  UniqueFd fd_;             // where the text goes
+  UniqueFd old_;            // the file a new one replaces, until it has
   std::string path_;        // as the caller named it
-  std::string final_path_;  // the file written: the name's link target
+  std::string final_path_;  // where its symbolic links lead: the name itself when it is none
   std::string temp_path_;   // empty once renamed, or when there is none
+  std::string made_path_;   // a file made for a link that named none; empty once written
+  ino_t made_ino_ = 0;
+  dev_t made_dev_ = 0;
   mode_t mode_ = 0;
+  std::optional<Owner> owner_;  // what a new file is to be given once renamed, when it differs
   std::function<bool()> give_up_;
 };
 

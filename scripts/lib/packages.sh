@@ -24,8 +24,22 @@ require_packages() {
     exit 1
   fi
   export DEBIAN_FRONTEND=noninteractive
-  apt-get install -y --no-install-recommends "${missing[@]}" ||
-    { apt-get update && apt-get install -y --no-install-recommends "${missing[@]}"; }
+  if ! package_lists_fresh; then
+    apt-get update
+  elif ! apt-get install -y --no-install-recommends "${missing[@]}"; then
+    echo "$script: the package lists may be out of date; updating them and trying again" >&2
+    apt-get update
+  else
+    return 0
+  fi
+  apt-get install -y --no-install-recommends "${missing[@]}"
+}
+
+# Whether apt has package lists fetched within the last day. Without any (a
+# fresh machine), apt knows no package by name and takes "g++" for a pattern;
+# with old ones, the versions they name may be gone from the archive.
+package_lists_fresh() {
+  [[ -n $(find /var/lib/apt/lists -maxdepth 1 -name '*_Packages*' -mmin -1440 -print -quit 2>/dev/null) ]]
 }
 
 # What the tool alone needs to build: a compiler, CMake, make, pkg-config and

@@ -244,7 +244,8 @@ TEST(StartUp, DiskErrorDuringABrowseKeepsTheOldExchangeFile) {
 
   const ProgramExit exit = RunProgram(f.p, {"D", ex});
 
-  EXPECT_EQ(f.host.commands, std::vector<std::string>{"rmdir GONE; : FILE.TXT     "});
+  const std::vector<TestHost::CommandRun> viewed = {{"rmdir GONE; : \"$1\"", "FILE.TXT"}};
+  EXPECT_EQ(f.host.commands, viewed);
   EXPECT_EQ(exit.Code, 1);
   EXPECT_EQ(exit.Farewell, kHaltFarewell);
   EXPECT_EQ(f.p.session.Flags.Count(), 1) << "the flag was set before the stop";

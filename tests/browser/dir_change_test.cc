@@ -139,7 +139,7 @@ TEST(EnterDirectoryFailure, RemovedDirectoryStopsTheRunWithTheDiskError) {
   BrowserRig r(OptionsWithDrives({{'C', tree.Path("c")}}, tree.Path("c")));
   r.host.ScriptTimes({{0, 0, 0, 0}, {0, 0, 1, 0}, {0, 0, 1, 0}, {0, 0, 2, 0}});
   // The viewer takes the directory away while the browser still lists it.
-  r.host.viewer = [&](std::string_view) { rmdir(tree.Path("c/GONE").c_str()); };
+  r.host.viewer = [&](std::string_view, std::string_view) { rmdir(tree.Path("c/GONE").c_str()); };
   r.keys.Keys("PP Hv\r");  // file flagged, then GONE viewed and entered
   r.keys.Key(kKeyEsc);
 

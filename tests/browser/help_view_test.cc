@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <set>
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include "browser/browse_loop.h"
 #include "console/key_codes.h"
 #include "tests/support/browser_rig.h"
+#include "tests/support/hostile_names.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/screen_text.h"
 #include "tests/support/temp_tree.h"
@@ -31,11 +33,6 @@ using testing::RowBytes;
 using testing::ScopedEnv;
 using testing::TempTree;
 using testing::Visible;
-
-std::string Listed(std::string name) {
-  name.resize(std::max<std::size_t>(13, name.size() + 1), ' ');
-  return name;
-}
 
 // Columns 1..last of a row in attr, the rest in the cleared work area's attribute.
 std::string Runs(int last, const char* attr, const char* rest = "0F") {
@@ -170,21 +167,25 @@ class ViewTest : public ::testing::Test, protected BrowserTree {
   ScopedEnv no_comspec_{"COMSPEC", nullptr};
 };
 
-// Any entry is taken, with its pad blanks after it; a plain name goes in as it
-// is.
-TEST_F(ViewTest, CommandIsTheViewerCommandAndThePaddedName) {
+// Any entry is taken: the script is the viewer command and "$1", the argument
+// the name without its pad blanks, a leading "-" behind "./".
+TEST_F(ViewTest, ScriptIsTheViewerCommandAndTheNameItsParameter) {
+  tree.MakeFile("c/-n", "");
   struct Case {
     const char* start;
     const char* command;
     const char* name;
-    std::string run;
+    std::string script;
+    std::string argument;
   };
   const Case cases[] = {
-      {"", "view", "FILE.TXT", "view FILE.TXT     "},
-      {"", "view", "DIR", "view DIR          "},
-      {"DIR", "view", ".", "view .            "},
-      {"DIR", "view", "..", "view ..           "},
-      {"", "list -p", "other.txt", "list -p other.txt    "},
+      {"", "view", "FILE.TXT", "view \"$1\"", "FILE.TXT"},
+      {"", "view", "DIR", "view \"$1\"", "DIR"},
+      {"", "view", "C:\\", "view \"$1\"", "C:\\"},
+      {"DIR", "view", ".", "view \"$1\"", "."},
+      {"DIR", "view", "..", "view \"$1\"", ".."},
+      {"", "list -p", "other.txt", "list -p \"$1\"", "other.txt"},
+      {"", "echo '", "-n", "echo ' \"$1\"", "./-n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -193,7 +194,8 @@ TEST_F(ViewTest, CommandIsTheViewerCommandAndThePaddedName) {
     ASSERT_TRUE(r.CursorOn(c.name));
     ViewEntry(r.b);
     ASSERT_EQ(r.host.commands.size(), 1u);
-    EXPECT_EQ(r.host.commands[0], c.run);
+    EXPECT_EQ(r.host.commands[0].script, c.script);
+    EXPECT_EQ(r.host.commands[0].argument, c.argument);
   }
 }
 
@@ -267,11 +269,100 @@ TEST_F(ViewTest, ShellGetsTheNameAsOneWord) {
     ViewEntry(r.b);
     EXPECT_EQ(Contents(record), c.argument + "\n");
     ASSERT_EQ(r.host.commands.size(), 1u);
-    const std::string& run = r.host.commands[0];
-    const std::string pad = Listed(c.listed).substr(c.listed.size());
-    EXPECT_EQ(run.substr(0, r.p.session.ViewerCommand.size() + 1), r.p.session.ViewerCommand + " ");
-    EXPECT_EQ(run.substr(run.size() - pad.size()), pad);
+    EXPECT_EQ(r.host.commands[0].script, r.p.session.ViewerCommand + " \"$1\"");
     EXPECT_EQ(Listing(tree.Path("c")), before);
+  }
+}
+
+// The NUL-separated words of a record.
+std::vector<std::string> Words(const std::string& record) {
+  std::vector<std::string> words;
+  for (std::size_t at = 0; at < record.size();) {
+    const std::size_t end = record.find('\0', at);
+    words.push_back(record.substr(at, end - at));
+    at = end == std::string::npos ? record.size() : end + 1;
+  }
+  return words;
+}
+
+// Every listable hostile name, in every directory of the hostile tree, reaches
+// the interpreter as its one positional parameter (host bytes, a leading "-"
+// behind "./") and the real /bin/sh hands it to the viewer whole. The
+// interpreter here records its arguments and then is /bin/sh.
+TEST_F(ViewTest, InterpreterGetsEveryHostileNameAsItsParameter) {
+  const std::vector<testing::HostileGroup> groups = testing::MakeHostileTree(tree, "c/h");
+  const std::string argv_record = tree.Path("argv");
+  const std::string seen = tree.Path("seen");
+  const std::string interpreter =
+      tree.MakeFile("interpreter", "#!/bin/sh\nprintf '%s\\0' \"$0\" \"$@\" >'" + argv_record +
+                                       "'\nexec /bin/sh \"$@\"\n");
+  tree.SetMode("interpreter", 0755);
+  const ScopedEnv comspec("COMSPEC", interpreter.c_str());
+  const std::string viewer = "printf '%s\\0' >'" + seen + "'";
+  int viewed = 0;
+  for (const testing::HostileGroup& group : groups) {
+    SCOPED_TRACE("directory C:\\" + testing::Escaped(group.shown_dir));
+    BrowserRig& r = Start(group.dir.empty() ? "h" : "h/" + group.dir);
+    r.host.run_real_shell = true;
+    r.p.session.ViewerCommand = viewer;
+    for (const testing::HostileName& n : group.names) {
+      if (!n.shown) continue;
+      SCOPED_TRACE(testing::Escaped(n.host) + " (" + n.why + ")");
+      ASSERT_TRUE(r.CursorOn(*n.shown));
+      ViewEntry(r.b);
+      const std::string argument = (n.host.starts_with('-') ? "./" : "") + n.host;
+      EXPECT_EQ(
+          Words(Contents(argv_record)),
+          (std::vector<std::string>{interpreter, "-c", viewer + " \"$1\"", "filedesk", argument}));
+      EXPECT_EQ(Contents(seen), argument + std::string(1, '\0'));
+      ++viewed;
+    }
+  }
+  EXPECT_GT(viewed, 100);
+}
+
+// However the viewer command leaves the shell's syntax, a name that would run
+// as code in the command's text runs nothing: an open quote or substitution
+// is a syntax error (the last command as the cut to 255 bytes leaves it), a
+// trailing backslash only escapes the blank before the parameter.
+TEST_F(ViewTest, NoViewerCommandRunsTheName) {
+  const char* const names[] = {";touch P1;'", "$(touch P2)", "`touch P3`", "\";touch P4;\"",
+                               "';touch P5;'"};
+  for (const char* name : names) tree.MakeFile(std::string("c/") + name, "");
+  const std::string record = tree.Path("record");
+  struct Case {
+    std::string command;
+    // What the viewer writes before each name; nothing: the command never runs.
+    std::optional<std::string> recorded_prefix = std::nullopt;
+  };
+  const Case cases[] = {
+      {"echo '"},
+      {"echo \""},
+      {"echo $("},
+      {"echo `"},
+      {"echo ${"},
+      {"echo $(("},
+      {"echo \"$("},
+      {": -P'" + std::string(250, 'p')},  // 255 bytes: what the cut leaves of a longer prompt
+      {"printf '%s\\n' >>'" + record + "' \\", " "},
+      {"printf '%s\\n' >>'" + record + "'", ""},
+  };
+  const std::set<std::string> listed = Listing(tree.Path("c"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    BrowserRig& r = Start();
+    r.host.run_real_shell = true;
+    r.p.session.ViewerCommand = c.command;
+    tree.MakeFile("record", "");
+    std::string recorded;
+    for (const char* name : names) {
+      SCOPED_TRACE(name);
+      ASSERT_TRUE(r.CursorOn(name));
+      ViewEntry(r.b);
+      if (c.recorded_prefix) recorded += *c.recorded_prefix + name + "\n";
+    }
+    EXPECT_EQ(Listing(tree.Path("c")), listed);
+    EXPECT_EQ(Contents(record), recorded);
   }
 }
 
@@ -296,7 +387,7 @@ TEST_F(ViewTest, ScreenAndTerminalComeBackAfterTheViewer) {
   ASSERT_TRUE(r.CursorOn("other.txt"));
   const CellImage before = r.Screen();
   int lent_during_viewer = -1;
-  r.host.viewer = [&](std::string_view) {
+  r.host.viewer = [&](std::string_view, std::string_view) {
     lent_during_viewer = r.keys.handed_over && r.keys.hand_overs == 1 && r.keys.take_backs == 0;
     r.con.SetBg(4);
     r.con.ClearScreen();
@@ -325,14 +416,14 @@ TEST_F(ViewTest, ViewerRunsForVAndItsKeysAndTheListingWaitsForARescan) {
     unlink(tree.Path("c/made.txt").c_str());
     BrowserRig& r = Start();
     r.p.session.ViewerCommand = "view";
-    r.host.viewer = [&](std::string_view) { tree.MakeFile("c/made.txt", "new"); };
+    r.host.viewer = [&](std::string_view, std::string_view) { tree.MakeFile("c/made.txt", "new"); };
     r.keys.Keys("PP");  // FILE.TXT
     for (std::uint8_t byte : opener) r.keys.Key(byte);
     r.keys.Key(kKeyEsc);
     BrowseLoop(r.b);
     ASSERT_TRUE(r.keys.ScriptDone());
     ASSERT_EQ(r.host.commands.size(), 1u);
-    EXPECT_EQ(r.host.commands[0], "view FILE.TXT     ");
+    EXPECT_EQ(r.host.commands[0].argument, "FILE.TXT");
     const auto& shown = r.term.at_key;
     EXPECT_EQ(shown.back(), shown[2]);  // the same screen, cursor bar on FILE.TXT
     EXPECT_EQ(r.Entry("made.txt"), 0);

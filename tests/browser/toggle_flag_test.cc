@@ -191,7 +191,9 @@ TEST(FlagResults, UploadTotalOfAFileThatGrewWhileFlaggedIsZeroOnceUnflagged) {
   const std::string exchange = tree.MakeFile("exchange.txt", "view\r\n");
   BrowserRig r(OptionsWithDrives({{'C', tree.Path("c")}}, tree.Path("c")));
   r.host.ScriptTimes({{0, 0, 0, 0}, {0, 0, 1, 0}, {0, 0, 1, 0}, {0, 0, 2, 0}});
-  r.host.viewer = [&](std::string_view) { tree.MakeSparseFile("c/UP.BIN", 5'000'000); };
+  r.host.viewer = [&](std::string_view, std::string_view) {
+    tree.MakeSparseFile("c/UP.BIN", 5'000'000);
+  };
   r.keys.Keys("P ");   // flag UP.BIN (100 bytes)
   r.keys.Keys("v");    // the viewer runs meanwhile: the file grows
   r.keys.Keys("G\r");  // Enter on the root entry: the directory is read again

@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include "base/unique_fd.h"
+#include "tests/support/child_process.h"
 #include "tests/support/filedesk_options.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/temp_tree.h"
@@ -296,6 +297,36 @@ const FaultCase kFaultCases[] = {
        EXPECT_STREQ(target, "../real/ex.txt");
        EXPECT_EQ(Contents(r.tree.Path("real/ex.txt")), kResults);
        EXPECT_EQ(Listing(r.tree.Path("real")), std::set<std::string>{"ex.txt"});
+     }},
+    // The board's user, who owns the exchange file in a sticky directory that
+    // everyone may write, swaps it for a link to a file of the sysop's during
+    // the session: the link is not followed, and the run says so.
+    {"ExchangeFileSwappedForAnotherUsersLink",
+     [](FaultRig& r) {
+       if (geteuid() != 0) {
+         r.skip = "a file of another user needs root";
+         return;
+       }
+       r.tree.SetMode("board", 01777);
+       ASSERT_EQ(chown(r.exchange.c_str(), kUnprivilegedId, kUnprivilegedId), 0);
+       r.tree.MakeFile("important.cfg", "precious\r\n");
+       r.result = [&r] { return ContentsIfReadable(r.tree.Path("important.cfg")); };
+     },
+     [](FaultRig& r, PtySession& s) {
+       ASSERT_EQ(unlink(r.exchange.c_str()), 0);
+       r.tree.MakeSymlink("board/ex.txt", "../important.cfg");
+       ASSERT_EQ(lchown(r.exchange.c_str(), kUnprivilegedId, kUnprivilegedId), 0);
+       Finish(r, s);
+     },
+     1, "precious\r\n",
+     [](const FaultRig& r) {
+       return CannotWrite(r,
+                          "Permission denied (a symbolic link of another user in a sticky "
+                          "directory others may write)");
+     },
+     [](const FaultRig& r) {
+       EXPECT_TRUE(IsKind(r.exchange, S_IFLNK));
+       EXPECT_EQ(Listing(r.tree.Path("board")), std::set<std::string>{"ex.txt"});
      }},
     // Written in place: the test holds the FIFO open at both ends, hands over
     // the viewer command and reads back what came after it.

@@ -34,6 +34,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/cp437.h"
@@ -195,6 +196,9 @@ void ScriptKeys(FuzzInput& in, testing::MemoryTerminal& keys, std::deque<ViewerA
   }
 }
 
+// The identity of the file a stat reached, whichever name or link led there.
+std::pair<dev_t, ino_t> FileId(const struct stat& st) { return {st.st_dev, st.st_ino}; }
+
 // ---- The model --------------------------------------------------------------
 
 // The name as listed, padded to 13 characters, or a longer one with one blank.
@@ -212,7 +216,9 @@ class BrowserRun {
     rig_ = rig.get();
     ScriptKeys(in_, rig_->keys, viewer_actions_);
     rig_->keys.on_poll = [this] { CheckWaitingBrowser(); };
-    rig_->host.viewer = [this](std::string_view command) { ViewerRuns(command); };
+    rig_->host.viewer = [this](std::string_view script, std::string_view argument) {
+      ViewerRuns(script, argument);
+    };
     std::optional<ProgramExit> exit;
     try {
       exit = CatchExit([&] { RunBrowser(rig_->b); });
@@ -303,9 +309,8 @@ class BrowserRun {
               Escaped(path) + " as " + Escaped(host_path));
     if (S_ISDIR(st.st_mode)) {
       FuzzCheck(b.Table.Name(e)[0] == '.', "a flag names a directory", Escaped(path));
-    } else {
-      if (grown_.count(host_path) == 0)
-        FuzzCheck(st.st_size == size, "a flag added another size than its file's", Escaped(path));
+    } else if (!grown_.contains(FileId(st))) {
+      FuzzCheck(st.st_size == size, "a flag added another size than its file's", Escaped(path));
     }
   }
 
@@ -397,13 +402,15 @@ class BrowserRun {
     rig_->term.at_pause.clear();
   }
 
-  void ViewerRuns(std::string_view command) {
+  void ViewerRuns(std::string_view script, std::string_view argument) {
     const std::string& viewer = rig_->p.session.ViewerCommand;
-    FuzzCheck(command.substr(0, viewer.size() + 1) == viewer + " ",
-              "the viewer runs something else than its command", Escaped(command));
+    FuzzCheck(script == viewer + " \"$1\"", "the viewer runs something else than its command",
+              Escaped(std::string(script)));
+    FuzzCheck(!argument.empty() && !argument.starts_with('-') && !argument.ends_with(' '),
+              "the viewer's argument is no listed name", Escaped(std::string(argument)));
     const auto control = [](char c) { return static_cast<unsigned char>(c) < 32; };
-    if (std::any_of(command.begin(), command.end(), control))
-      FuzzFail("a control byte in the viewer's command", Escaped(command));
+    if (std::any_of(argument.begin(), argument.end(), control))
+      FuzzFail("a control byte in the viewer's argument", Escaped(std::string(argument)));
     if (viewer_actions_.empty()) return;
     const ViewerAction action = viewer_actions_.front();
     viewer_actions_.pop_front();
@@ -440,7 +447,7 @@ class BrowserRun {
     const std::string path = HostPathOf(FlagPathOf(e));
     struct stat st {};
     if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
-    if (truncate(path.c_str(), st.st_size + 5000000) == 0) grown_.insert(path);
+    if (truncate(path.c_str(), st.st_size + 5000000) == 0) grown_.insert(FileId(st));
   }
 
   void CheckExit(const ProgramExit& exit) const {
@@ -472,7 +479,9 @@ class BrowserRun {
   std::deque<ViewerAction> viewer_actions_;
   int viewer_runs_ = 0;
   std::set<std::string> removed_;  // host paths of the files the viewer removed
-  std::set<std::string> grown_;    // and of those it made larger
+  // The files the viewer made larger, by identity: a file grown through a link
+  // may be flagged by its own name, or the other way round.
+  std::set<std::pair<dev_t, ino_t>> grown_;
   // The flags as the last wait saw them, and the size each was added with.
   std::vector<std::string> paths_;
   std::int64_t total_ = 0;

@@ -71,10 +71,11 @@ TEST(TestHost, RecordsCommandsAndRunsThemOnlyWhenAsked) {
   TempTree tree;
   IoError io;
   TestHost host(OptionsWithDrives({{'C', tree.Root()}}), io);
-  host.RunCommand("echo one > one");
+  host.RunCommand("echo one > \"$1\"", "one");
   host.run_real_shell = true;
-  host.RunCommand("echo two > two");
-  EXPECT_EQ(host.commands, (std::vector<std::string>{"echo one > one", "echo two > two"}));
+  host.RunCommand("echo two > \"$1\"", "two");
+  EXPECT_EQ(host.commands, (std::vector<TestHost::CommandRun>{{"echo one > \"$1\"", "one"},
+                                                              {"echo two > \"$1\"", "two"}}));
   EXPECT_NE(access(tree.Path("one").c_str(), F_OK), 0);
   EXPECT_EQ(access(tree.Path("two").c_str(), F_OK), 0);
 }

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -48,9 +49,10 @@ class ShellTest : public ::testing::Test, protected LinuxHostTree {
   ScopedEnv no_comspec_{"COMSPEC", nullptr};  // what a test sets is undone after it
 };
 
-// COMSPEC runs as "COMSPEC -c COMMAND" in the directory the browser shows, the
-// command turned into the host's bytes, neither quoted again nor cut.
-TEST_F(ShellTest, ComspecGetsTheCommandAndRunsInTheShownDirectory) {
+// COMSPEC runs as "COMSPEC -c SCRIPT filedesk ARGUMENT" in the directory the
+// browser shows, script and argument turned into the host's bytes, neither
+// quoted again nor cut.
+TEST_F(ShellTest, ComspecGetsScriptAndArgumentApartInTheShownDirectory) {
   const std::string record = tree.Path("record");
   const std::string script =
       tree.MakeFile("comspec.sh", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" +
@@ -59,36 +61,67 @@ TEST_F(ShellTest, ComspecGetsTheCommandAndRunsInTheShownDirectory) {
   setenv("COMSPEC", script.c_str(), 1);
   const std::string long_word(300, 'L');
   LinuxHost& h = StartInViewDir();
-  h.RunCommand("view 'caf\x82 1.txt' --x " + long_word);
-  EXPECT_EQ(Contents(record), "-c\nview 'caf\xC3\xA9 1.txt' --x " + long_word + "\n" +
+  h.RunCommand("view 'caf\x82 1.txt' --x " + long_word + " \"$1\"", "caf\x82 2.txt");
+  EXPECT_EQ(Contents(record), "-c\nview 'caf\xC3\xA9 1.txt' --x " + long_word +
+                                  " \"$1\"\nfiledesk\ncaf\xC3\xA9 2.txt\n" +
                                   std::filesystem::canonical(tree.Path("c/view dir")).string() +
                                   "\n");
   EXPECT_EQ(io.Code, 0);
 }
 
-// Without COMSPEC (or with it empty) /bin/sh runs the command, as argv[0] too.
-TEST_F(ShellTest, BinShWithoutComspec) {
-  tree.MakeSymlink("my shell", "/bin/sh");
+// COMSPEC counts only as the absolute path of an executable regular file;
+// anything else is as if it were unset, and /bin/sh runs the script. Neither a
+// relative name nor an empty PATH entry finds the "sh" uploaded into the
+// browsed directory. Each interpreter writes its own name into "ran".
+TEST_F(ShellTest, ComspecOnlyAsTheAbsolutePathOfAnExecutableFile) {
+  const std::string own = tree.MakeFile("own sh", "#!/bin/sh\necho own > ran\n");
+  tree.SetMode("own sh", 0755);
+  tree.MakeSymlink("link to own sh", own);
+  tree.MakeFile("not executable", "#!/bin/sh\necho not executable > ran\n");
+  tree.SetMode("not executable", 0644);
+  tree.MakeFile("c/view dir/sh", "#!/bin/sh\necho upload > ran\n");
+  tree.SetMode("c/view dir/sh", 0755);
+  struct Case {
+    const char* comspec;  // nullptr: unset
+    std::string path;     // PATH while it runs
+    std::string ran;
+  };
+  const std::string path = "/usr/bin:/bin";
+  const Case cases[] = {
+      {nullptr, path, "sh"},       {"", path, "sh"},
+      {"OWN", path, "own"},        {"LINK", path, "own"},
+      {"./sh", path, "sh"},        {"sh", ":" + path, "sh"},
+      {"view dir/sh", path, "sh"}, {"NOT EXECUTABLE", path, "sh"},
+      {"DIRECTORY", path, "sh"},   {"MISSING", path, "sh"},
+  };
+  const std::map<std::string, std::string> named = {{"OWN", own},
+                                                    {"LINK", tree.Path("link to own sh")},
+                                                    {"NOT EXECUTABLE", tree.Path("not executable")},
+                                                    {"DIRECTORY", tree.Path("c")},
+                                                    {"MISSING", tree.Path("missing")}};
   LinuxHost& h = StartInViewDir();
-  h.RunCommand("echo \"$0\" > unset");
-  setenv("COMSPEC", "", 1);
-  h.RunCommand("echo \"$0\" > empty");
-  setenv("COMSPEC", tree.Path("my shell").c_str(), 1);
-  h.RunCommand("echo \"$0\" > set");
-  EXPECT_EQ(Contents(InViewDir("unset")), "/bin/sh\n");
-  EXPECT_EQ(Contents(InViewDir("empty")), "/bin/sh\n");
-  EXPECT_EQ(Contents(InViewDir("set")), tree.Path("my shell") + "\n");
+  for (const Case& c : cases) {
+    const std::string comspec = c.comspec && named.contains(c.comspec) ? named.at(c.comspec)
+                                : c.comspec                            ? c.comspec
+                                                                       : "";
+    SCOPED_TRACE(c.comspec ? comspec : "unset");
+    const ScopedEnv comspec_env("COMSPEC", c.comspec ? comspec.c_str() : nullptr);
+    const ScopedEnv path_env("PATH", c.path.c_str());
+    unlink(InViewDir("ran").c_str());
+    h.RunCommand("echo sh > ran; : \"$1\"", "x");
+    EXPECT_EQ(Contents(InViewDir("ran")), c.ran + "\n");
+  }
 }
 
 TEST_F(ShellTest, StoppedChildIsContinued) {
   LinuxHost& h = StartInViewDir();
-  h.RunCommand("kill -STOP $$; echo resumed > resumed");
+  h.RunCommand("kill -STOP $$; echo resumed > \"$1\"", "resumed");
   EXPECT_EQ(Contents(InViewDir("resumed")), "resumed\n");
 }
 
 TEST_F(ShellTest, ChildKilledBySignalEndsTheWait) {
   LinuxHost& h = StartInViewDir();
-  h.RunCommand("kill -KILL $$; echo survived > survived");
+  h.RunCommand("kill -KILL $$; echo survived > \"$1\"", "survived");
   EXPECT_FALSE(Exists(InViewDir("survived")));
   EXPECT_EQ(io.Code, 0);
 }
@@ -99,7 +132,7 @@ TEST_F(ShellTest, TerminateRequestEndsTheChild) {
   options.TerminateRequested = [&] { return ++asked > 0; };
   // options is moved here and not read after: cppcheck takes the move for a read.
   // cppcheck-suppress accessMoved
-  Start(std::move(options)).RunCommand("exec sleep 1000");
+  Start(std::move(options)).RunCommand("exec sleep 1000", "x");
   EXPECT_GT(asked, 0);
 }
 
@@ -118,7 +151,7 @@ TEST_F(ShellTest, SignalsToThisProgramReachItsHandlersWhileWaiting) {
   ASSERT_EQ(sigaction(SIGINT, &counting, &old_int), 0);
   ASSERT_EQ(sigaction(SIGQUIT, &counting, &old_quit), 0);
   g_caught = 0;
-  StartInViewDir().RunCommand("kill -INT $PPID; kill -QUIT $PPID; echo sent > sent");
+  StartInViewDir().RunCommand("kill -INT $PPID; kill -QUIT $PPID; echo sent > \"$1\"", "sent");
   EXPECT_EQ(Contents(InViewDir("sent")), "sent\n");
   EXPECT_EQ(g_caught, 2);
   sigaction(SIGINT, &old_int, &now);
@@ -138,13 +171,13 @@ TEST_F(ShellTest, ChildLeadsItsOwnGroupInTheTerminalsForeground) {
     const int tty = open(ptsname(master), O_RDWR);  // the session's controlling terminal now
     IoError error;
     LinuxHost h(OptionsWithDrives({{'C', tree.Path("c")}}), error);
-    h.RunCommand("echo $$ > pid; cat /proc/$$/stat > stat");
+    h.RunCommand("echo $$ > pid; cat /proc/$$/stat > \"$1\"", "stat");
     const std::optional<ProcessStat> child = ParseProcessStat(Contents(tree.Path("c/stat")));
     if (!child) return "stat: " + Contents(tree.Path("c/stat"));
     const std::string pid = Contents(tree.Path("c/pid"));
-    return "leader " + std::to_string(pid == std::to_string(child->group) + "\n") +
-           " foreground " + std::to_string(child->terminal_foreground == child->group) +
-           " own group " + std::to_string(child->group != getpgrp()) + " back " +
+    return "leader " + std::to_string(pid == std::to_string(child->group) + "\n") + " foreground " +
+           std::to_string(child->terminal_foreground == child->group) + " own group " +
+           std::to_string(child->group != getpgrp()) + " back " +
            std::to_string(tcgetpgrp(tty) == getpgrp());
   });
   ASSERT_TRUE(report.Ok()) << report.output;
@@ -175,7 +208,8 @@ TEST_F(ShellTest, TerminateRequestEndsTheChildsWholeGroup) {
       IoError error;
       LinuxHost h(std::move(options), error);
       h.RunCommand(std::string(prologue) +
-                   "sleep 1000 & echo $! > pid.new; mv pid.new pid; kill -USR1 $PPID; wait");
+                       "sleep 1000 & echo $! > pid.new; mv pid.new \"$1\"; kill -USR1 $PPID; wait",
+                   "pid");
       return std::string("returned");
     });
     // Only a whole number is a process to look at and, were it left, to kill.
@@ -186,6 +220,27 @@ TEST_F(ShellTest, TerminateRequestEndsTheChildsWholeGroup) {
     ASSERT_GT(sleeper, 0);
     EXPECT_TRUE(report.Ok()) << report.output;
     EXPECT_EQ(report.output, "returned");
+    EXPECT_TRUE(ProcessEnded(sleeper));
+    if (!ProcessEnded(sleeper)) kill(sleeper, SIGKILL);
+  }
+}
+
+// What the child leaves running in its group is ended once the child has
+// ended: with SIGTERM, and with SIGKILL after the grace for what ignores it.
+TEST_F(ShellTest, LeftoversOfTheChildsGroupEndWithIt) {
+  for (const char* prologue : {"", "trap '' TERM; "}) {
+    SCOPED_TRACE(prologue);
+    const std::string pid_file = InViewDir("pid");
+    unlink(pid_file.c_str());
+    StartInViewDir().RunCommand(
+        std::string("(") + prologue +
+            "exec sleep 1000) </dev/null >/dev/null 2>&1 & echo $! > \"$1\"",
+        "pid");
+    const std::string pid_text = Contents(pid_file);
+    char* end = nullptr;
+    const auto sleeper = static_cast<pid_t>(std::strtol(pid_text.c_str(), &end, 10));
+    ASSERT_STREQ(end, "\n") << pid_text;
+    ASSERT_GT(sleeper, 0);
     EXPECT_TRUE(ProcessEnded(sleeper));
     if (!ProcessEnded(sleeper)) kill(sleeper, SIGKILL);
   }
@@ -208,7 +263,7 @@ TEST_F(ShellTest, ChildSignalsAreReset) {
     sigprocmask(SIG_BLOCK, &blocked, nullptr);
     IoError error;
     LinuxHost h(OptionsWithDrives({{'C', tree.Path("c")}}), error);
-    h.RunCommand("exec grep -E '^Sig(Ign|Blk)' /proc/self/status > signals");
+    h.RunCommand("exec grep -E '^Sig(Ign|Blk)' /proc/self/status > \"$1\"", "signals");
     return Contents(tree.Path("c/signals"));
   });
   ASSERT_TRUE(report.Ok()) << report.output;
@@ -240,7 +295,7 @@ TEST_F(ShellTest, ChildRunsOnTheControllingTerminal) {
     close(tty);
     IoError error;
     LinuxHost h(OptionsWithDrives({{'C', tree.Path("c")}}), error);
-    h.RunCommand("[ -t 0 ] && [ -t 1 ] && [ -t 2 ] && echo tty > result");
+    h.RunCommand("[ -t 0 ] && [ -t 1 ] && [ -t 2 ] && echo tty > \"$1\"", "result");
     return Contents(tree.Path("c/result"));
   });
   ASSERT_TRUE(report.Ok()) << report.output;
@@ -257,7 +312,7 @@ TEST_F(ShellTest, WithoutATerminalTheChildKeepsItsDescriptors) {
     close(fds[1]);
     IoError error;
     LinuxHost h(OptionsWithDrives({{'C', tree.Path("c")}}), error);
-    h.RunCommand("echo inherited");
+    h.RunCommand("echo \"$1\"", "inherited");
     close(STDOUT_FILENO);
     char buf[64];
     const ssize_t n = read(fds[0], buf, sizeof buf);
@@ -272,7 +327,7 @@ TEST_F(ShellTest, WithoutATerminalTheChildKeepsItsDescriptors) {
 TEST_F(ShellTest, NothingRunsWhenTheShownDirectoryIsGone) {
   LinuxHost& h = StartInViewDir();
   rmdir(tree.Path("c/view dir").c_str());
-  h.RunCommand("echo ran > '" + tree.Path("ran") + "'");
+  h.RunCommand("echo ran > \"$1\"", tree.Path("ran"));
   EXPECT_FALSE(Exists(tree.Path("ran")));
   EXPECT_EQ(io.Code, 0);
 }

@@ -1,17 +1,23 @@
 // Text files of the Linux host: how lines are read, how results are written and
 // replaced, error codes, and standard input and output, on real files.
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -27,6 +33,7 @@ namespace filedesk {
 namespace {
 
 using testing::Contents;
+using testing::ContentsIfReadable;
 using testing::Listing;
 using testing::OptionsWithDrives;
 using testing::RunInChild;
@@ -417,6 +424,252 @@ TEST_F(TextFileTest, SymlinkedExchangeFileReplacesItsTarget) {
   ASSERT_EQ(lstat(link.c_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode));
   EXPECT_EQ(Listing(tree.Path("real")), (std::set<std::string>{"exchange.txt", "later.txt"}));
+}
+
+// A symbolic link as the exchange file is followed only where the kernel's
+// protected-link rule lets the running user follow it: not a link of another
+// user in a sticky directory that others may write, unless the directory is
+// that user's. Every link on the way counts. Run as root, so that the links
+// can belong to another user; each row has a target of its own.
+struct LinkCase {
+  const char* name;
+  const char* dir;  // where the link is: one of the fixture's directories
+  uid_t owner;
+  // The link names a further link, another user's in the shared directory,
+  // which names the target; otherwise it names the target, real/NAME.cfg.
+  bool via_other_link;
+  bool target_exists;
+  bool followed;
+  friend void PrintTo(const LinkCase& c, std::ostream* os) { *os << c.name; }
+};
+
+constexpr uid_t kRoot = 0;
+constexpr uid_t kOther = testing::kUnprivilegedId;
+constexpr const char* kLinkRefused =
+    "Permission denied (a symbolic link of another user in a sticky directory others may write)";
+
+class LinkRuleTest : public TextFileTest, public ::testing::WithParamInterface<LinkCase> {
+ protected:
+  void SetUp() override {
+    if (geteuid() != 0) GTEST_SKIP() << "links of another user need root";
+    MakeDir("shared", kRoot, 01777);         // like /tmp
+    MakeDir("their_shared", kOther, 01777);  // sticky, but the link's owner owns it
+    MakeDir("their_home", kOther, 0755);     // only its owner writes it
+    MakeDir("mine", kRoot, 0755);
+    tree.MakeDir("real");
+  }
+  void MakeDir(const char* rel, uid_t owner, mode_t mode) {
+    tree.MakeDir(rel);
+    ASSERT_EQ(chown(tree.Path(rel).c_str(), owner, owner), 0);
+    tree.SetMode(rel, mode);
+  }
+  std::string MakeLink(const std::string& rel, const std::string& text, uid_t owner) {
+    const std::string path = tree.MakeSymlink(rel, text);
+    EXPECT_EQ(lchown(path.c_str(), owner, owner), 0);
+    return path;
+  }
+  // No new file was left behind anywhere.
+  void ExpectNoTemporary() {
+    for (const char* dir : {"shared", "their_shared", "their_home", "mine", "real"})
+      for (const std::string& name : Listing(tree.Path(dir)))
+        EXPECT_EQ(name.rfind(".filedesk", 0), std::string::npos) << dir << "/" << name;
+  }
+};
+
+TEST_P(LinkRuleTest, LinkIsFollowedOnlyWhereTheRuleAllows) {
+  const LinkCase& c = GetParam();
+  const std::string target_rel = std::string("real/") + c.name + ".cfg";
+  const std::string target = tree.Path(target_rel);
+  if (c.target_exists) tree.MakeFile(target_rel, "precious\r\n");
+  std::string text = "../" + target_rel;
+  if (c.via_other_link) {
+    const std::string hop = std::string("shared/") + c.name + ".hop";
+    MakeLink(hop, text, kOther);
+    text = "../" + hop;
+  }
+  const std::string link = MakeLink(std::string(c.dir) + "/node1.xch", text, c.owner);
+
+  TextFile out = host.CreateText(link);
+  EXPECT_EQ(host.TakeIoError(), c.followed ? 0 : 5);
+  if (c.followed) {
+    host.WriteTextLine(out, "**DL");
+    host.CloseText(out);
+    EXPECT_EQ(host.TakeIoError(), 0);
+    EXPECT_EQ(ContentsIfReadable(target), "**DL\r\n");
+  } else {
+    EXPECT_EQ(host.IoErrorText(), kLinkRefused);
+    EXPECT_EQ(ContentsIfReadable(target),
+              c.target_exists ? std::optional<std::string>("precious\r\n") : std::nullopt);
+    TextFile in = host.OpenText(link);  // nor is it read through
+    EXPECT_EQ(host.TakeIoError(), 5);
+    EXPECT_EQ(host.IoErrorText(), kLinkRefused);
+  }
+  char kept[PATH_MAX] = {};
+  EXPECT_GT(readlink(link.c_str(), kept, sizeof kept - 1), 0) << "the link stays a link";
+  EXPECT_EQ(kept, text);
+  ExpectNoTemporary();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LinkRuleTest,
+    ::testing::Values(
+        LinkCase{"OwnLinkInSharedStickyDir", "shared", kRoot, false, true, true},
+        LinkCase{"OthersLinkInSharedStickyDir", "shared", kOther, false, true, false},
+        LinkCase{"DirOwnersLinkInItsStickyDir", "their_shared", kOther, false, true, true},
+        LinkCase{"OthersLinkInADirOnlyItsOwnerWrites", "their_home", kOther, false, true, true},
+        LinkCase{"OthersDanglingLinkInSharedStickyDir", "shared", kOther, false, false, false},
+        LinkCase{"OwnDanglingLinkInSharedStickyDir", "shared", kRoot, false, false, true},
+        LinkCase{"OwnLinkToOthersLinkInSharedStickyDir", "mine", kRoot, true, true, false}),
+    [](const auto& param_info) { return param_info.param.name; });
+
+// Another user, in a sticky directory that everyone may write, who tries to
+// put a link to victim in place of every new file as soon as it appears there.
+class TemporarySwapper {
+ public:
+  TemporarySwapper(const std::string& dir, const std::string& victim) {
+    int ready[2];
+    if (pipe2(ready, O_CLOEXEC) != 0 || pipe2(seen_, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(ready[0]);
+      Run(dir, victim, ready[1]);
+    }
+    close(ready[1]);
+    close(seen_[1]);
+    char byte = 0;
+    started_ = read(ready[0], &byte, 1) == 1;
+    close(ready[0]);
+  }
+  TemporarySwapper(const TemporarySwapper&) = delete;
+  TemporarySwapper& operator=(const TemporarySwapper&) = delete;
+  ~TemporarySwapper() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    close(seen_[0]);
+  }
+  bool Started() const { return started_; }
+  // How many new files it has seen and tried to swap so far.
+  int Tries() const {
+    int tries = 0;
+    char buffer[256];
+    for (ssize_t n; (n = read(seen_[0], buffer, sizeof buffer)) > 0;) tries += static_cast<int>(n);
+    return tries;
+  }
+
+ private:
+  [[noreturn]] void Run(const std::string& dir, const std::string& victim, int ready) const {
+    const gid_t id = testing::kUnprivilegedId;
+    if (setgroups(0, nullptr) != 0 || setresgid(id, id, id) != 0 || setresuid(id, id, id) != 0)
+      _exit(1);
+    const int watch = inotify_init1(IN_CLOEXEC);
+    if (watch < 0 || inotify_add_watch(watch, dir.c_str(), IN_CREATE) < 0) _exit(1);
+    if (write(ready, "r", 1) != 1) _exit(1);
+    alignas(inotify_event) char events[4096];
+    for (;;) {
+      const ssize_t n = read(watch, events, sizeof events);
+      for (ssize_t at = 0; at < n;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+        const std::string path = dir + "/" + event->name;
+        if (unlink(path.c_str()) == 0) symlink(victim.c_str(), path.c_str());
+        if (write(seen_[1], "s", 1) != 1) _exit(1);
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+  }
+
+  pid_t pid_ = -1;
+  int seen_[2] = {-1, -1};
+  bool started_ = false;
+};
+
+// The old owner of a file in a sticky directory may remove its own files
+// there: the new file must not be one of them before it has taken the name,
+// or a link put in its place would be renamed over the exchange file.
+TEST_F(TextFileTest, AnotherUserCannotSwapTheNewFileForALink) {
+  if (geteuid() != 0) GTEST_SKIP() << "a file of another user needs root";
+  tree.MakeDir("shared");
+  tree.SetMode("shared", 01777);
+  const std::string victim = tree.MakeFile("important.cfg", "precious\r\n");
+  const std::string ex = tree.MakeFile("shared/node1.xch", "view\r\n");
+  ASSERT_EQ(chown(ex.c_str(), kOther, kOther), 0);
+  tree.SetMode("shared/node1.xch", 0644);
+  const TemporarySwapper swapper(tree.Path("shared"), victim);
+  ASSERT_TRUE(swapper.Started());
+  for (int round = 0; round < 20; ++round) {
+    const std::string line = "round " + std::to_string(round);
+    ASSERT_EQ(WriteLines(ex, {line}), 0) << host.IoErrorText();
+    struct stat st;
+    ASSERT_EQ(lstat(ex.c_str(), &st), 0);
+    ASSERT_EQ(st.st_mode, S_IFREG | 0644) << "a link took the name in round " << round;
+    EXPECT_EQ(st.st_uid, kOther);
+    EXPECT_EQ(Contents(ex), line + "\r\n");
+  }
+  EXPECT_EQ(Contents(victim), "precious\r\n");
+  EXPECT_GE(swapper.Tries(), 20) << "the swapper saw every new file";
+  EXPECT_EQ(Listing(tree.Path("shared")), std::set<std::string>{"node1.xch"});
+}
+
+std::optional<std::string> Attribute(const std::string& path, const char* name) {
+  char value[4096];
+  const ssize_t n = lgetxattr(path.c_str(), name, value, sizeof value);
+  if (n < 0) return std::nullopt;
+  return std::string(value, static_cast<std::size_t>(n));
+}
+
+// A file with an access-control list (another user may write it; its group
+// may only read) and a user attribute is replaced by a file with both, and
+// with the same mode: the list's mask stays the mask.
+TEST_F(TextFileTest, ReplacementKeepsTheAccessListAndExtendedAttributes) {
+  if (geteuid() != 0) GTEST_SKIP() << "trying the other user's access needs root";
+  const std::string path = tree.MakeFile("ex.txt", "old\r\n");
+  tree.SetMode("ex.txt", 0640);
+  if (std::system(("setfacl -m u:nobody:rw " + path).c_str()) != 0)
+    GTEST_SKIP() << "no setfacl, or no access-control lists on this file system";
+  ASSERT_EQ(lsetxattr(path.c_str(), "user.board", "node 1", 6, 0), 0);
+  const std::optional<std::string> list = Attribute(path, "system.posix_acl_access");
+  ASSERT_TRUE(list);
+  const struct stat before = StatOf(path);
+
+  EXPECT_EQ(WriteLines(path, {"new"}), 0);
+  const struct stat after = StatOf(path);
+  EXPECT_NE(after.st_ino, before.st_ino) << "replaced whole";
+  EXPECT_EQ(after.st_mode, before.st_mode);
+  EXPECT_EQ(Attribute(path, "system.posix_acl_access"), list);
+  EXPECT_EQ(Attribute(path, "user.board"), "node 1");
+  const auto report = RunUnprivileged([&] {
+    return std::string(UniqueFd(open(path.c_str(), O_RDWR | O_CLOEXEC)) ? "may write" : "denied");
+  });
+  EXPECT_EQ(report.output, "may write");
+  EXPECT_EQ(Listing(tree.Root()), std::set<std::string>{"ex.txt"});
+}
+
+// An attribute the writer may not give a new file (only the superuser sets
+// one in the security namespace) keeps the file: it is written in place.
+TEST_F(TextFileTest, FileWithAnAttributeTheNewFileCannotHaveIsWrittenInPlace) {
+  if (geteuid() != 0) GTEST_SKIP() << "setting a security attribute needs root";
+  tree.MakeDir("board");
+  ASSERT_EQ(chown(tree.Path("board").c_str(), kOther, kOther), 0);
+  const std::string path = tree.MakeFile("board/ex.txt", "old content, longer than the new\r\n");
+  ASSERT_EQ(chown(path.c_str(), kOther, kOther), 0);
+  if (lsetxattr(path.c_str(), "security.filedesk-test", "kept", 4, 0) != 0)
+    GTEST_SKIP() << "no security attributes on this file system";
+  const ino_t inode = StatOf(path).st_ino;
+  const auto report = RunUnprivileged([&] {
+    IoError error;
+    LinuxHost h(OptionsWithDrives({{'C', tree.Root()}}), error);
+    TextFile file = h.CreateText(path);
+    h.WriteTextLine(file, "new");
+    h.CloseText(file);
+    return std::to_string(h.TakeIoError());
+  });
+  ASSERT_TRUE(report.Ok()) << report.output;
+  EXPECT_EQ(report.output, "0");
+  EXPECT_EQ(Contents(path), "new\r\n");
+  EXPECT_EQ(StatOf(path).st_ino, inode);
+  EXPECT_EQ(Attribute(path, "security.filedesk-test"), "kept");
+  EXPECT_EQ(Listing(tree.Path("board")), std::set<std::string>{"ex.txt"});
 }
 
 TEST_F(TextFileTest, CreateInAMissingDirectoryMakesNothing) {

@@ -74,11 +74,11 @@ class SnapshotTerminal final : public Terminal {
 class ViewerHost final : public TestHost {
  public:
   using TestHost::TestHost;
-  std::function<void(std::string_view command)> viewer;
+  std::function<void(std::string_view script, std::string_view argument)> viewer;
 
-  void RunCommand(std::string_view command) override {
-    TestHost::RunCommand(command);
-    if (viewer) viewer(command);
+  void RunCommand(std::string_view script, std::string_view argument) override {
+    TestHost::RunCommand(script, argument);
+    if (viewer) viewer(script, argument);
   }
 };
 

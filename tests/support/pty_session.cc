@@ -168,6 +168,10 @@ int OpenOr(int slave, const char* path, int flags, int report, Step step) {
   for (int fd : {in, out, err}) {
     if (fd != slave && fd > STDERR_FILENO) close(fd);
   }
+  // What the test runner inherited (a build tool's pipes) is not the program's
+  // to pass on: its tests see only the descriptors it opens itself. Marked, not
+  // closed, so that the report pipe still tells of a failure before exec.
+  close_range(STDERR_FILENO + 1, ~0U, CLOSE_RANGE_CLOEXEC);
   if (plan.cwd != nullptr && chdir(plan.cwd) < 0) Fail(report, Step::kChdir);
 
   struct sigaction dfl {};

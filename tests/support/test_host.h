@@ -26,8 +26,14 @@ class TestHost : public LinuxHost {
   // std::runtime_error, so that a test that reads the clock more often than it
   // planned fails loudly instead of reading the real clock.
   std::deque<TimeOfDay> times;
+  // What RunCommand was given, call by call.
+  struct CommandRun {
+    std::string script;
+    std::string argument;
+    bool operator==(const CommandRun&) const = default;
+  };
   // Every command RunCommand was given, in order.
-  std::vector<std::string> commands;
+  std::vector<CommandRun> commands;
   // Also run the real command interpreter for each command.
   bool run_real_shell = false;
 
@@ -54,9 +60,9 @@ class TestHost : public LinuxHost {
     return real >= 0 && drive_free ? *drive_free : real;
   }
 
-  void RunCommand(std::string_view command) override {
-    commands.emplace_back(command);
-    if (run_real_shell) LinuxHost::RunCommand(command);
+  void RunCommand(std::string_view script, std::string_view argument) override {
+    commands.push_back({std::string(script), std::string(argument)});
+    if (run_real_shell) LinuxHost::RunCommand(script, argument);
   }
 };
 
