@@ -269,13 +269,16 @@ TEST_F(DrivesTest, DriveSizesComeFromTheRootsFileSystem) {
   const std::int64_t current_free = h.DriveFree(0);
   ASSERT_EQ(statvfs(tree.Path("c").c_str(), &after), 0);
   EXPECT_EQ(size, static_cast<std::int64_t>(before.f_blocks * before.f_frsize));
-  // Other processes may write meanwhile: the figure lies between two readings.
+  // Other processes may write meanwhile, and free space may fall and rise
+  // again between two readings: the figure lies near them, closer than the
+  // blocks kept for the superuser (f_bfree) would put it on a busy disk.
   const auto free_bytes = [](const struct statvfs& st) {
     return static_cast<std::int64_t>(st.f_bavail * st.f_frsize);
   };
+  constexpr std::int64_t kSlack = std::int64_t{1} << 20;
   for (const std::int64_t f : {free, current_free}) {
-    EXPECT_GE(f, std::min(free_bytes(before), free_bytes(after)));
-    EXPECT_LE(f, std::max(free_bytes(before), free_bytes(after)));
+    EXPECT_GE(f, std::min(free_bytes(before), free_bytes(after)) - kSlack);
+    EXPECT_LE(f, std::max(free_bytes(before), free_bytes(after)) + kSlack);
   }
   EXPECT_EQ(h.DriveSize(4), size);  // D is on the same file system
   for (const int missing : {-1, 1, 5, 26, 27}) {
