@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,9 @@ int main(int argc, char** argv) {
   ProgramExit exit;
   try {
     exit = RunProgram(program, params);
+  } catch (const std::bad_alloc&) {
+    exit = ProgramExit{kExitNoResults, {},
+                       std::string("filedesk: out of memory: ") + std::strerror(ENOMEM)};
   } catch (const std::exception& e) {
     exit = ProgramExit{kExitNoResults, {}, std::string("filedesk: ") + e.what()};
   }

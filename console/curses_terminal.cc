@@ -228,13 +228,22 @@ std::string TermName() {
   return std::string("the terminal type TERM=") + (term ? term : "(unset)");
 }
 
+// Why the terminal library could not start on the terminal: memory it could
+// not get, or a terminal it does not know. The library says which only by
+// errno.
+std::runtime_error StartFailure(int error) {
+  if (error == ENOMEM)
+    return std::runtime_error("out of memory for " + TermName() + ": " + std::strerror(error));
+  return std::runtime_error(TermName() + " is not known here");
+}
+
 // A terminal must be known and able to move its cursor to show the screen at
 // all. Looked at before anything is sent to it, so a refused terminal gets
 // not a byte.
 void RequireUsableTerminal(int fd) {
   int status = 0;
-  if (setupterm(nullptr, fd, &status) != OK)
-    throw std::runtime_error(TermName() + " is not known here");
+  errno = 0;
+  if (setupterm(nullptr, fd, &status) != OK) throw StartFailure(errno);
   const bool addressable = !TerminfoString("cup").empty();
   del_curterm(cur_term);
   if (!addressable) throw std::runtime_error(TermName() + " cannot move the cursor");
@@ -318,8 +327,6 @@ std::string Moving(const char* many, const char* one, int n) {
 
 TerminalDialect DialectFromTerminfo(Palette palette) {
   TerminalDialect d;
-  d.Cols = COLS;
-  d.Rows = LINES;
   d.LastCellScrolls = TerminfoFlag("am") && !TerminfoFlag("xenl");
   d.ErasesInPenBackground = TerminfoFlag("bce");
   d.ClearScreen = TerminfoString("clear");
@@ -403,6 +410,10 @@ struct CursesTerminal::State {
   CellImage Painted;  // what the terminal shows, unless FullRepaint
   bool FullRepaint = true;
   bool TooSmall = false;
+  // The window as the terminal announces it; ncurses is told no more of it
+  // than the 80x25 drawn.
+  int WindowCols = kScreenCols;
+  int WindowRows = kScreenRows;
   Millis LastLook = -1;  // when Poll last looked at the terminal
 
   void Start();
@@ -439,9 +450,13 @@ void CursesTerminal::State::Start() {
   struct termios found {};
   tcgetattr(out_fd, &found);
   RequireUsableTerminal(out_fd);
-  use_tioctl(TRUE);
+  // ncurses' screens start at the terminal description's size, not the
+  // window's, which the program reads itself (FollowWindowSize): a window of
+  // thousands of rows and columns would cost ncurses memory for every cell.
+  use_env(FALSE);
+  errno = 0;
   Screen = newterm(nullptr, Out, In);
-  if (!Screen) throw std::runtime_error(TermName() + " is not known here");
+  if (!Screen) throw StartFailure(errno);
   set_term(Screen);
   Started = true;
   Signals.HoldTerminal(true);
@@ -454,7 +469,9 @@ void CursesTerminal::State::Start() {
   curs_set(1);
   Colours = ChoosePalette();
   Writer.emplace(MakeScreenWriter(Colours, Utf8));
-  TooSmall = LINES < kScreenRows || COLS < kScreenCols;
+  WindowCols = COLS;  // kept should the window not say its size
+  WindowRows = LINES;
+  FollowWindowSize();
 }
 
 // The terminal's own sequence for attr's colours, as the palette draws a cell.
@@ -516,7 +533,7 @@ void CursesTerminal::State::ShowEnlargeRequest() {
   ReleasePen();
   clearok(curscr, TRUE);
   werase(stdscr);
-  const std::string size = std::to_string(COLS) + " x " + std::to_string(LINES);
+  const std::string size = std::to_string(WindowCols) + " x " + std::to_string(WindowRows);
   mvwaddnstr(stdscr, 0, 0, "Please enlarge this terminal", COLS);
   if (LINES > 1) mvwaddnstr(stdscr, 1, 0, ("to 80 x 25 (now " + size + ").").c_str(), COLS);
   wnoutrefresh(stdscr);
@@ -525,14 +542,21 @@ void CursesTerminal::State::ShowEnlargeRequest() {
   FullRepaint = true;  // the image comes back whole
 }
 
+// ncurses draws no more than the enlarge request and the blank screens, so it
+// is told the window's size up to 80x25 and no further.
 void CursesTerminal::State::FollowWindowSize() {
   struct winsize size {};
-  if (ioctl(ReadFd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
-    resize_term(size.ws_row, size.ws_col);
+  if (ioctl(ReadFd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+    WindowRows = size.ws_row;
+    WindowCols = size.ws_col;
+  }
+  errno = ENOMEM;  // resize_term fails only for memory, and sets no errno
+  if (resize_term(std::min(WindowRows, kScreenRows), std::min(WindowCols, kScreenCols)) != OK)
+    throw StartFailure(errno);
   const bool was_too_small = TooSmall;
-  TooSmall = LINES < kScreenRows || COLS < kScreenCols;
+  TooSmall = WindowRows < kScreenRows || WindowCols < kScreenCols;
   if (was_too_small && !TooSmall) Decoder.DropPartial();  // a sequence begun blind
-  Writer->Resize(COLS, LINES);
+  Writer->Resize(WindowCols, WindowRows);
   FullRepaint = true;
 }
 

@@ -1,7 +1,9 @@
 #include "host/link_rule.h"
 
 #include <limits.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace filedesk {
@@ -48,9 +50,16 @@ bool LinksMayBeFollowed(const std::string& path, std::string& end) {
     if (lstat(end.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return true;
     if (stat(DirName(end).c_str(), &dir) != 0) return true;
     if (!MayFollow(link, dir)) return false;
-    if (!NextName(end)) return true;
+    if (IsOpenFileLink(end) || !NextName(end)) return true;
   }
   return true;  // the kernel gives up on so many too
+}
+
+bool IsOpenFileLink(const std::string& name) {
+  struct stat link;
+  struct statfs fs;
+  return lstat(name.c_str(), &link) == 0 && S_ISLNK(link.st_mode) &&
+         statfs(DirName(name).c_str(), &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC;
 }
 
 IoFailure RefusedLinkFailure() {

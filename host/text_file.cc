@@ -155,7 +155,8 @@ IoResult TextReader::OpenOwned() {
   if (!LinksMayBeFollowed(path_, end)) return RefusedLinkFailure();
   for (;;) {
     if (give_up_ && give_up_()) return FailureFromErrno(kDiskReadError, EINTR);
-    owned_ = UniqueFd(open(end.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW));
+    const int follow = IsOpenFileLink(end) ? 0 : O_NOFOLLOW;
+    owned_ = UniqueFd(open(end.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | follow));
     if (owned_) return std::nullopt;
     if (errno != EINTR) return OpenFailure(end, errno);
   }
@@ -293,6 +294,7 @@ IoResult TextWriter::Prepare() {
 // in place meanwhile is never written through.
 IoResult TextWriter::PrepareOnce(bool& raced) {
   if (!LinksMayBeFollowed(path_, final_path_)) return RefusedLinkFailure();
+  if (IsOpenFileLink(final_path_)) return PrepareOpenFile();
   struct stat st;
   if (lstat(final_path_.c_str(), &st) != 0) {
     if (errno != ENOENT) return PathOrAccessFailure(errno);
@@ -345,6 +347,22 @@ IoResult TextWriter::PrepareLinkTarget(bool& raced) {
     return std::nullopt;
   }
   target_ = Target::kRewrite;
+  return std::nullopt;
+}
+
+// A name that stands for a file the board gave this process open (/dev/stdout,
+// /proc/self/fd/N): that file is written, in place, since there is no
+// directory to make a new file in. Only the kernel can follow such a link.
+IoResult TextWriter::PrepareOpenFile() {
+  for (;;) {
+    if (GivenUp()) return WriteFailure(EINTR);
+    fd_ = UniqueFd(open(final_path_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
+    if (fd_) break;
+    if (errno != EINTR) return PathOrAccessFailure(errno);
+  }
+  struct stat st;
+  if (fstat(fd_.get(), &st) != 0) return PathOrAccessFailure(errno);
+  target_ = S_ISREG(st.st_mode) ? Target::kRewrite : Target::kStream;
   return std::nullopt;
 }
 

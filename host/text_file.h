@@ -100,6 +100,7 @@ class TextWriter {
   IoResult PrepareOnce(bool& raced);
   void Reset();
   bool KernelFinds(const struct stat& st) const;
+  IoResult PrepareOpenFile();
   IoResult PrepareNew();
   IoResult PrepareLinkTarget(bool& raced);
   IoResult PrepareStream(const struct stat& named, bool& raced);

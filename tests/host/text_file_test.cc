@@ -550,12 +550,17 @@ class TemporarySwapper {
     close(seen_[0]);
   }
   bool Started() const { return started_; }
-  // How many new files it has seen and tried to swap so far.
-  int Tries() const {
-    int tries = 0;
-    char buffer[256];
-    for (ssize_t n; (n = read(seen_[0], buffer, sizeof buffer)) > 0;) tries += static_cast<int>(n);
-    return tries;
+  // Whether it has seen and tried to swap at least count new files, waiting a
+  // while for the tries still under way: it works beside the writer.
+  bool TriedAtLeast(int count) {
+    for (int waits = 0; tries_ < count && waits < 200; ++waits) {
+      pollfd seen{seen_[0], POLLIN, 0};
+      if (poll(&seen, 1, 10) <= 0) continue;
+      char buffer[256];
+      const ssize_t n = read(seen_[0], buffer, sizeof buffer);
+      if (n > 0) tries_ += static_cast<int>(n);
+    }
+    return tries_ >= count;
   }
 
  private:
@@ -581,6 +586,7 @@ class TemporarySwapper {
 
   pid_t pid_ = -1;
   int seen_[2] = {-1, -1};
+  int tries_ = 0;
   bool started_ = false;
 };
 
@@ -595,7 +601,7 @@ TEST_F(TextFileTest, AnotherUserCannotSwapTheNewFileForALink) {
   const std::string ex = tree.MakeFile("shared/node1.xch", "view\r\n");
   ASSERT_EQ(chown(ex.c_str(), kOther, kOther), 0);
   tree.SetMode("shared/node1.xch", 0644);
-  const TemporarySwapper swapper(tree.Path("shared"), victim);
+  TemporarySwapper swapper(tree.Path("shared"), victim);
   ASSERT_TRUE(swapper.Started());
   for (int round = 0; round < 20; ++round) {
     const std::string line = "round " + std::to_string(round);
@@ -607,7 +613,7 @@ TEST_F(TextFileTest, AnotherUserCannotSwapTheNewFileForALink) {
     EXPECT_EQ(Contents(ex), line + "\r\n");
   }
   EXPECT_EQ(Contents(victim), "precious\r\n");
-  EXPECT_GE(swapper.Tries(), 20) << "the swapper saw every new file";
+  EXPECT_TRUE(swapper.TriedAtLeast(20)) << "the swapper saw every new file";
   EXPECT_EQ(Listing(tree.Path("shared")), std::set<std::string>{"node1.xch"});
 }
 
@@ -731,6 +737,37 @@ TEST_F(TextFileTest, FailedReplacementLeavesTheOldFile) {
   EXPECT_EQ(report.output, "101 File too large");
   EXPECT_EQ(Contents(path), "old\r\n");
   EXPECT_EQ(Listing(tree.Root()), (std::set<std::string>{"exchange.txt"}));
+}
+
+// A board may name a file it gave the program open: /dev/stdin, /dev/stdout or
+// /proc/self/fd/N. Such a link stands for the open file itself, so it is read
+// and written through, a pipe and a regular file alike (the file in place).
+TEST_F(TextFileTest, NameOfAnOpenDescriptorIsReadAndWrittenThrough) {
+  int pipe_fds[2];
+  ASSERT_EQ(pipe2(pipe_fds, O_CLOEXEC), 0);
+  const UniqueFd pipe_read(pipe_fds[0]);
+  const UniqueFd pipe_write(pipe_fds[1]);
+  ASSERT_TRUE(WriteAll(pipe_write.get(), "view\r\n"));
+  TextFile in = host.OpenText("/proc/self/fd/" + std::to_string(pipe_read.get()));
+  EXPECT_EQ(host.ReadTextLine(in, 255), "view");
+  host.CloseText(in);
+  EXPECT_EQ(host.TakeIoError(), 0) << host.IoErrorText();
+
+  EXPECT_EQ(WriteLines("/proc/self/fd/" + std::to_string(pipe_write.get()), {"**"}), 0)
+      << host.IoErrorText();
+  char got[8] = {};
+  EXPECT_EQ(read(pipe_read.get(), got, sizeof got), 4);
+  EXPECT_EQ(std::string(got, 4), "**\r\n");
+
+  const std::string path = tree.MakeFile("given.xch", "view\r\nold line\r\n");
+  const UniqueFd given(open(path.c_str(), O_RDWR | O_CLOEXEC));
+  ASSERT_TRUE(given);
+  const ino_t inode = StatOf(path).st_ino;
+  EXPECT_EQ(WriteLines("/proc/self/fd/" + std::to_string(given.get()), {"**"}), 0)
+      << host.IoErrorText();
+  EXPECT_EQ(Contents(path), "**\r\n");
+  EXPECT_EQ(StatOf(path).st_ino, inode);
+  EXPECT_EQ(Listing(tree.Root()), std::set<std::string>{"given.xch"});
 }
 
 // Devices and FIFOs are written in place and stay what they are.

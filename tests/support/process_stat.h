@@ -54,6 +54,19 @@ inline char ProcessState(pid_t pid) {
   return stat ? stat->state : '?';
 }
 
+// The most memory the process has held resident so far (VmHWM in
+// /proc/PID/status), in kB; nothing when there is no such process.
+inline std::optional<long> PeakResidentKb(pid_t pid) {
+  std::ifstream file("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(file, line);) {
+    if (line.rfind("VmHWM:", 0) != 0) continue;
+    std::istringstream fields(line.substr(6));
+    long kb = 0;
+    if (fields >> kb) return kb;
+  }
+  return std::nullopt;
+}
+
 // The process has ended: it is gone, or only waits to be reaped.
 inline bool ProcessEnded(pid_t pid) {
   const char state = ProcessState(pid);

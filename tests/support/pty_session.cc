@@ -5,6 +5,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vterm.h>
@@ -85,7 +86,16 @@ int PrepareFd(int fd) {
 
 // What the child reports back through the close-on-exec pipe when a step
 // before exec, or exec itself, fails.
-enum class Step : int { kSetsid, kControllingTty, kStdin, kStdout, kStderr, kChdir, kExec };
+enum class Step : int {
+  kSetsid,
+  kControllingTty,
+  kStdin,
+  kStdout,
+  kStderr,
+  kChdir,
+  kLimit,
+  kExec
+};
 struct ChildFailure {
   Step step;
   int err;
@@ -102,6 +112,7 @@ struct ChildPlan {
   const char* stdout_path = nullptr;
   const char* stderr_path = nullptr;
   const char* cwd = nullptr;
+  std::size_t address_space_limit = 0;
 };
 
 std::vector<std::string> ChildEnvironment(const PtyOptions& options) {
@@ -173,6 +184,10 @@ int OpenOr(int slave, const char* path, int flags, int report, Step step) {
   // closed, so that the report pipe still tells of a failure before exec.
   close_range(STDERR_FILENO + 1, ~0U, CLOSE_RANGE_CLOEXEC);
   if (plan.cwd != nullptr && chdir(plan.cwd) < 0) Fail(report, Step::kChdir);
+  if (plan.address_space_limit != 0) {
+    const struct rlimit limit = {plan.address_space_limit, plan.address_space_limit};
+    if (setrlimit(RLIMIT_AS, &limit) < 0) Fail(report, Step::kLimit);
+  }
 
   struct sigaction dfl {};
   dfl.sa_handler = SIG_DFL;
@@ -194,6 +209,7 @@ std::string Describe(const ChildFailure& failure, const PtyOptions& options) {
     case Step::kStdout: what = "stdout " + options.stdout_path.value_or("(pty)"); break;
     case Step::kStderr: what = "stderr " + options.stderr_path.value_or("(pty)"); break;
     case Step::kChdir: what = "chdir " + options.cwd.value_or(""); break;
+    case Step::kLimit: what = "setrlimit"; break;
     case Step::kExec: what = "exec"; break;
   }
   return "PtySession: cannot start " + options.argv[0] + ": " + what + ": " +
@@ -260,8 +276,8 @@ PtySession::PtySession(const PtyOptions& options) : rows_(options.rows), cols_(o
 
 void PtySession::Spawn(const PtyOptions& options) {
   struct winsize size {};
-  size.ws_row = static_cast<unsigned short>(rows_);
-  size.ws_col = static_cast<unsigned short>(cols_);
+  size.ws_row = static_cast<unsigned short>(options.window_rows > 0 ? options.window_rows : rows_);
+  size.ws_col = static_cast<unsigned short>(options.window_cols > 0 ? options.window_cols : cols_);
   if (openpty(&master_, &slave_, nullptr, nullptr, &size) < 0) ThrowErrno("openpty");
   if ((master_ = PrepareFd(master_)) < 0) ThrowErrno("master fd");
   if ((slave_ = PrepareFd(slave_)) < 0) ThrowErrno("slave fd");
@@ -283,6 +299,7 @@ void PtySession::Spawn(const PtyOptions& options) {
   plan.stdout_path = OrNull(options.stdout_path);
   plan.stderr_path = OrNull(options.stderr_path);
   plan.cwd = OrNull(options.cwd);
+  plan.address_space_limit = options.address_space_limit;
 
   int report[2];
   if (pipe2(report, O_CLOEXEC) < 0) ThrowErrno("pipe2");
@@ -400,13 +417,17 @@ void PtySession::Signal(int signo) {
 }
 
 void PtySession::Resize(int rows, int cols) {
+  AnnounceSize(rows, cols);
+  vterm_set_size(vt_, rows, cols);
+  rows_ = rows;
+  cols_ = cols;
+}
+
+void PtySession::AnnounceSize(int rows, int cols) {
   struct winsize size {};
   size.ws_row = static_cast<unsigned short>(rows);
   size.ws_col = static_cast<unsigned short>(cols);
   if (ioctl(master_, TIOCSWINSZ, &size) < 0) ThrowErrno("TIOCSWINSZ");
-  vterm_set_size(vt_, rows, cols);
-  rows_ = rows;
-  cols_ = cols;
 }
 
 bool PtySession::WaitFor(const std::function<bool(const PtySession&)>& done, milliseconds timeout) {

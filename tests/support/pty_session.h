@@ -8,6 +8,7 @@
 #include <termios.h>
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <iosfwd>
 #include <map>
@@ -95,6 +96,13 @@ struct PtyOptions {
   std::optional<std::string> stderr_path;
   int rows = 25;
   int cols = 80;
+  // The window size the pty announces, when it is not the model's rows x
+  // cols: a huge window read back through a model of ordinary size, the
+  // program drawing only at its top left. 0: the model's.
+  int window_rows = 0;
+  int window_cols = 0;
+  // The child's address space limit (RLIMIT_AS) in bytes; 0: none.
+  std::size_t address_space_limit = 0;
   std::string term = "xterm-256color";
   std::string lang = "C.UTF-8";
 };
@@ -122,6 +130,8 @@ class PtySession {
   // Sets the pty window size (the kernel sends SIGWINCH to the foreground
   // group) and resizes the model to match.
   void Resize(int rows, int cols);
+  // Sets the pty window size alone; the model keeps its size.
+  void AnnounceSize(int rows, int cols);
 
   // Each reads the master in small poll() steps, feeding the model, until the
   // condition holds; false on timeout. The condition is checked first, so it
