@@ -16,6 +16,7 @@
 #include <chrono>
 #include <clocale>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <stdexcept>
@@ -248,6 +249,43 @@ void RequireUsableTerminal(int fd) {
   if (!addressable) throw std::runtime_error(TermName() + " cannot move the cursor");
 }
 
+// An environment variable set for as long as this lives, then put back as it
+// was (unset when it was unset).
+class ScopedSetting {
+ public:
+  ScopedSetting(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    setenv(name, value.c_str(), 1);
+  }
+  ~ScopedSetting() {
+    if (old_)
+      setenv(name_, old_->c_str(), 1);
+    else
+      unsetenv(name_);
+  }
+  ScopedSetting(const ScopedSetting&) = delete;
+  ScopedSetting& operator=(const ScopedSetting&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+// ncurses sizes its first screens by LINES and COLUMNS where they are set,
+// else by the window, else by the terminal description, which may give none
+// (the Linux console's). The window may announce any size, and a window of
+// thousands of rows and columns would cost ncurses memory for every cell,
+// while it draws no more than 80x25: so the two say 80x25 while it starts,
+// and are put back at once, so that the viewer sees the board's own. The
+// program follows the window's real size itself (FollowWindowSize).
+SCREEN* NewScreenOfTheDrawnSize(FILE* out, FILE* in) {
+  const ScopedSetting rows_setting("LINES", std::to_string(kScreenRows));
+  const ScopedSetting cols_setting("COLUMNS", std::to_string(kScreenCols));
+  use_env(TRUE);
+  use_tioctl(FALSE);
+  return newterm(nullptr, out, in);
+}
+
 // Called with the modes found at start, once the terminal description is known.
 void ArmEmergencyRestore(int fd, const struct termios& found) {
   // The alternate screen blanked before it is left, as on the way out.
@@ -449,12 +487,8 @@ void CursesTerminal::State::Start() {
   struct termios found {};
   tcgetattr(out_fd, &found);
   RequireUsableTerminal(out_fd);
-  // ncurses' screens start at the terminal description's size, not the
-  // window's, which the program reads itself (FollowWindowSize): a window of
-  // thousands of rows and columns would cost ncurses memory for every cell.
-  use_env(FALSE);
   errno = 0;
-  Screen = newterm(nullptr, Out, In);
+  Screen = NewScreenOfTheDrawnSize(Out, In);
   if (!Screen) throw StartFailure(errno);
   set_term(Screen);
   Started = true;

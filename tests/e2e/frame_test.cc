@@ -242,6 +242,22 @@ TEST(FrameEndToEnd, SixteenColoursAndKeySequencesInTheBrowser) {
     ADD_FAILURE() << "at " << *at << ": " << Around(out, *at);
 }
 
+// A terminal description that gives no size of its own (the Linux console's):
+// the browser comes up at the window's size all the same, and Esc ends it
+// with its results.
+TEST(FrameEndToEnd, TerminalTypeWithoutASizeOfItsOwnShowsTheBrowser) {
+  TempTree tree;
+  tree.MakeFile("c/README.TXT", "x");
+  const std::string ex = tree.MakeFile("board/ex.txt", "less\r\n");
+  PtyOptions options = FiledeskOptions(tree.Path("c"), {"D", ex});
+  options.term = "linux";
+  PtySession session(options);
+  ASSERT_TRUE(session.WaitFor(BrowserUp)) << session.ScreenText();
+  session.Send("\033");
+  ASSERT_EQ(session.WaitExit(), 0);
+  EXPECT_EQ(Contents(ex), "**\r\n");
+}
+
 // Under TERM=xterm (8 colours): bright foregrounds are drawn bold in their
 // base colour; the others are not bold.
 TEST(FrameEndToEnd, EightColoursDrawBrightAsBold) {
