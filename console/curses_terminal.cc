@@ -570,7 +570,6 @@ void CursesTerminal::State::DropKeysWhileTooSmall() {
 // cursor). The alternate screen is blanked first: a terminal such as tmux
 // keeps rows drawn there after a resize on the normal screen.
 void CursesTerminal::State::LeaveFullScreen() {
-  Signals.HoldTerminal(false);
   if (!HandedOver) ReleasePen();
   wclear(stdscr);
   wnoutrefresh(stdscr);
@@ -584,7 +583,6 @@ void CursesTerminal::State::LeaveFullScreen() {
 // Takes the terminal again after LeaveFullScreen and repaints all of it.
 void CursesTerminal::State::ResumeFullScreen() {
   reset_prog_mode();
-  Signals.HoldTerminal(true);
   ResumeScreen();
   Decoder.DropPartial();
   Signals.TakeResize();  // the continue that brought us here: repainted below
@@ -593,15 +591,14 @@ void CursesTerminal::State::ResumeFullScreen() {
 }
 
 // SIGTSTP from outside (Ctrl-Z is a key in raw mode): the terminal is given
-// back, the process stops, and once continued it takes the terminal again.
+// back, the process stops, and once continued it takes the terminal again. A
+// continue that came while the terminal was given back cancelled the stop:
+// the terminal is taken again at once. The terminal stays held meanwhile, so
+// that a further SIGTSTP waits for the next look.
 void CursesTerminal::State::FollowStopRequest() {
-  if (!Signals.TakeStopRequest()) return;
-  if (!Started || HandedOver) {
-    SignalWatcher::StopProcess();
-    return;
-  }
+  if (!Signals.StopRequested()) return;
   LeaveFullScreen();
-  SignalWatcher::StopProcess();
+  SignalWatcher::StopUnlessContinued();
   ResumeFullScreen();
 }
 
@@ -631,11 +628,12 @@ void CursesTerminal::State::ReadAvailable() {
 // takes in what came. Nothing is read that poll did not report, so an idle wait
 // costs one system call.
 void CursesTerminal::State::Poll(int timeout) {
-  struct pollfd fds[2] = {{Signals.WakeFd(), POLLIN, 0}, {ReadFd, POLLIN, 0}};
-  const nfds_t count = Started && !HandedOver ? 2 : 1;
+  struct pollfd fds[3] = {
+      {Signals.WakeFd(), POLLIN, 0}, {Signals.StopFd(), POLLIN, 0}, {ReadFd, POLLIN, 0}};
+  const nfds_t count = Started && !HandedOver ? 3 : 1;
   if (poll(fds, count, timeout) > 0) {
     if (fds[0].revents != 0) Signals.Drain();
-    if (count == 2 && fds[1].revents != 0) ReadAvailable();
+    if (count == 3 && fds[2].revents != 0) ReadAvailable();
   }
   LastLook = NowMs();
   FollowStopRequest();
@@ -725,6 +723,7 @@ void CursesTerminal::HandOver() {
   State& s = *state_;
   if (!s.Started || s.HandedOver) return;
   s.LeaveFullScreen();
+  s.Signals.HoldTerminal(false);
   s.HandedOver = true;
 }
 
@@ -732,6 +731,7 @@ void CursesTerminal::TakeBack() {
   State& s = *state_;
   if (!s.Started || !s.HandedOver) return;
   s.HandedOver = false;
+  s.Signals.HoldTerminal(true);
   s.ResumeFullScreen();
 }
 
@@ -750,6 +750,7 @@ void CursesTerminal::Shutdown(std::string_view farewell,
     }
     if (s.HandedOver) reset_prog_mode();
     s.LeaveFullScreen();
+    s.Signals.HoldTerminal(false);
     delscreen(s.Screen);
     s.Screen = nullptr;
   }
