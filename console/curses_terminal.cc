@@ -156,7 +156,7 @@ std::string FarewellText(std::string_view text, bool utf8, const std::string& pe
 struct EmergencyRestore {
   volatile int Fd = -1;
   struct termios Modes {};
-  char Reset[256] = {};
+  char Reset[1024] = {};
   std::size_t ResetLength = 0;
 };
 EmergencyRestore g_emergency;
@@ -206,17 +206,34 @@ std::string TerminfoString(const char* name) {
 
 bool TerminfoFlag(const char* name) { return tigetflag(name) > 0; }
 
+// Whether a parameterised string takes a string parameter (%s, or %l for its
+// length): tiparm would take the number given for it as an address.
+bool TakesStringParameter(const char* value) {
+  for (const char* c = value; *c; ++c) {
+    if (c[0] != '%' || !c[1]) continue;
+    if (c[1] == 's' || c[1] == 'l') return true;
+    ++c;  // %% and the other operators
+  }
+  return false;
+}
+
+// A parameterised terminfo string of numbers, or nothing.
+const char* TerminfoNumeric(const char* name) {
+  const char* value = TerminfoRaw(name);
+  return value && !TakesStringParameter(value) ? value : nullptr;
+}
+
 // A parameterised terminfo string filled in, or nothing when the terminal
 // lacks it.
 std::string Terminfo1(const char* name, int p1) {
-  const char* value = TerminfoRaw(name);
+  const char* value = TerminfoNumeric(name);
   if (!value) return {};
   const char* filled = tiparm(value, p1);
   return filled ? WithoutPadding(filled) : std::string();
 }
 
 std::string Terminfo2(const char* name, int p1, int p2) {
-  const char* value = TerminfoRaw(name);
+  const char* value = TerminfoNumeric(name);
   if (!value) return {};
   const char* filled = tiparm(value, p1, p2);
   return filled ? WithoutPadding(filled) : std::string();
@@ -243,17 +260,42 @@ void RequireUsableTerminal(int fd) {
   int status = 0;
   errno = 0;
   if (setupterm(nullptr, fd, &status) != OK) throw StartFailure(errno);
-  const bool addressable = !TerminfoString("cup").empty();
+  const char* cup = TerminfoRaw("cup");
+  const bool addressable = cup && *cup;
+  const bool numeric = addressable && !TakesStringParameter(cup);
   del_curterm(cur_term);
   if (!addressable) throw std::runtime_error(TermName() + " cannot move the cursor");
+  if (!numeric)
+    throw std::runtime_error(TermName() + " moves the cursor by a string parameter (cup)");
+}
+
+// The bytes a crash sends, in this order: the pen reset, the alternate screen
+// blanked and left, as on the way out, and the cursor shown. Parts that would
+// not fit in room are left out, the least needed first (the blanking, then
+// the pen), so that the normal screen and the cursor always come back.
+std::string EmergencyResetText(std::size_t room) {
+  struct Part {
+    const char* Name;
+    std::string Text;
+    bool Kept = false;
+  };
+  std::array<Part, 4> parts = {{{"sgr0", {}}, {"clear", {}}, {"rmcup", {}}, {"cnorm", {}}}};
+  for (Part& part : parts) part.Text = TerminfoString(part.Name);
+  for (const std::size_t most_needed : {2, 3, 0, 1}) {
+    Part& part = parts[most_needed];
+    if (part.Text.size() > room) continue;
+    part.Kept = true;
+    room -= part.Text.size();
+  }
+  std::string text;
+  for (const Part& part : parts)
+    if (part.Kept) text += part.Text;
+  return text;
 }
 
 // Called with the modes found at start, once the terminal description is known.
 void ArmEmergencyRestore(int fd, const struct termios& found) {
-  // The alternate screen blanked before it is left, as on the way out.
-  const std::string reset = TerminfoString("sgr0") + TerminfoString("clear") +
-                            TerminfoString("rmcup") + TerminfoString("cnorm");
-  if (reset.size() > sizeof g_emergency.Reset) return;
+  const std::string reset = EmergencyResetText(sizeof g_emergency.Reset);
   std::copy(reset.begin(), reset.end(), g_emergency.Reset);
   g_emergency.ResetLength = reset.size();
   g_emergency.Modes = found;

@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/e2e/known_screens.h"
+#include "tests/support/crafted_terminfo.h"
 #include "tests/support/filedesk_options.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/temp_tree.h"
@@ -474,6 +475,46 @@ TEST_F(StopAndContinueEndToEnd, BurstsOfStopAndContinueNeverLeaveItStopped) {
   EXPECT_EQ(left_stopped, "");
 
   ExpectTheRunToEndAsBefore();
+}
+
+// The crash restore is text prepared at start for the handler of a crash to
+// send. However long the entry's strings, the normal screen and the cursor
+// come back: with a 240-byte sgr0 all of it, the pen reset too; a 1200-byte
+// one is left out.
+TEST(WaysOutEndToEnd, CrashGivesTheTerminalBackWhateverTheTerminfoStrings) {
+  struct Case {
+    const char* term;
+    int sgr0_copies;  // of \E[m
+    bool pen_reset;
+  };
+  const Case cases[] = {{"filedesk-long-sgr0", 80, true}, {"filedesk-huge-sgr0", 400, false}};
+  // SIGSEGV belongs to the sanitizers in their build.
+#ifdef __SANITIZE_ADDRESS__
+  const std::vector<int> crashes = {SIGABRT};
+#else
+  const std::vector<int> crashes = {SIGSEGV, SIGABRT};
+#endif
+  for (const Case& c : cases) {
+    for (const int crash : crashes) {
+      SCOPED_TRACE(std::string(c.term) + " " + sigabbrev_np(crash));
+      TempTree tree;
+      const std::string ex = tree.MakeFile("ex.txt", "viewer\r\n");
+      PtyOptions options = FiledeskOptions(tree.Path(""), {"S", ex});
+      options.term = c.term;
+      options.env["TERMINFO"] =
+          CompileTerminfo(tree, XtermWith(c.term, "sgr0=" + Repeated("\\E[m", c.sgr0_copies)));
+      PtySession s(options);
+      ASSERT_TRUE(s.WaitFor([](const PtySession& t) { return MenuBarOn(t, 1); })) << s.ScreenText();
+      s.Signal(crash);
+      ASSERT_EQ(s.WaitExit(), 128 + crash) << s.ScreenText();
+      EXPECT_FALSE(s.AltScreen());
+      EXPECT_TRUE(s.CursorVisible());
+      const struct termios t = s.Termios();
+      EXPECT_TRUE((t.c_lflag & ICANON) && (t.c_lflag & ECHO) && (t.c_lflag & ISIG));
+      if (c.pen_reset) ExpectTerminalGivenBack(s);
+      EXPECT_EQ(Contents(ex), "viewer\r\n");
+    }
+  }
 }
 
 }  // namespace
