@@ -157,7 +157,7 @@ std::string FarewellText(std::string_view text, bool utf8, const std::string& pe
 struct EmergencyRestore {
   volatile int Fd = -1;
   struct termios Modes {};
-  char Reset[256] = {};
+  char Reset[1024] = {};
   std::size_t ResetLength = 0;
 };
 EmergencyRestore g_emergency;
@@ -207,17 +207,34 @@ std::string TerminfoString(const char* name) {
 
 bool TerminfoFlag(const char* name) { return tigetflag(name) > 0; }
 
+// Whether a parameterised string takes a string parameter (%s, or %l for its
+// length): tiparm would take the number given for it as an address.
+bool TakesStringParameter(const char* value) {
+  for (const char* c = value; *c; ++c) {
+    if (c[0] != '%' || !c[1]) continue;
+    if (c[1] == 's' || c[1] == 'l') return true;
+    ++c;  // %% and the other operators
+  }
+  return false;
+}
+
+// A parameterised terminfo string of numbers, or nothing.
+const char* TerminfoNumeric(const char* name) {
+  const char* value = TerminfoRaw(name);
+  return value && !TakesStringParameter(value) ? value : nullptr;
+}
+
 // A parameterised terminfo string filled in, or nothing when the terminal
 // lacks it.
 std::string Terminfo1(const char* name, int p1) {
-  const char* value = TerminfoRaw(name);
+  const char* value = TerminfoNumeric(name);
   if (!value) return {};
   const char* filled = tiparm(value, p1);
   return filled ? WithoutPadding(filled) : std::string();
 }
 
 std::string Terminfo2(const char* name, int p1, int p2) {
-  const char* value = TerminfoRaw(name);
+  const char* value = TerminfoNumeric(name);
   if (!value) return {};
   const char* filled = tiparm(value, p1, p2);
   return filled ? WithoutPadding(filled) : std::string();
@@ -244,9 +261,37 @@ void RequireUsableTerminal(int fd) {
   int status = 0;
   errno = 0;
   if (setupterm(nullptr, fd, &status) != OK) throw StartFailure(errno);
-  const bool addressable = !TerminfoString("cup").empty();
+  const char* cup = TerminfoRaw("cup");
+  const bool addressable = cup && *cup;
+  const bool numeric = addressable && !TakesStringParameter(cup);
   del_curterm(cur_term);
   if (!addressable) throw std::runtime_error(TermName() + " cannot move the cursor");
+  if (!numeric)
+    throw std::runtime_error(TermName() + " moves the cursor by a string parameter (cup)");
+}
+
+// The bytes a crash sends, in this order: the pen reset, the alternate screen
+// blanked and left, as on the way out, and the cursor shown. Parts that would
+// not fit in room are left out, the least needed first (the blanking, then
+// the pen), so that the normal screen and the cursor always come back.
+std::string EmergencyResetText(std::size_t room) {
+  struct Part {
+    const char* Name;
+    std::string Text;
+    bool Kept = false;
+  };
+  std::array<Part, 4> parts = {{{"sgr0", {}}, {"clear", {}}, {"rmcup", {}}, {"cnorm", {}}}};
+  for (Part& part : parts) part.Text = TerminfoString(part.Name);
+  for (const std::size_t most_needed : {2, 3, 0, 1}) {
+    Part& part = parts[most_needed];
+    if (part.Text.size() > room) continue;
+    part.Kept = true;
+    room -= part.Text.size();
+  }
+  std::string text;
+  for (const Part& part : parts)
+    if (part.Kept) text += part.Text;
+  return text;
 }
 
 // An environment variable set for as long as this lives, then put back as it
@@ -288,10 +333,7 @@ SCREEN* NewScreenOfTheDrawnSize(FILE* out, FILE* in) {
 
 // Called with the modes found at start, once the terminal description is known.
 void ArmEmergencyRestore(int fd, const struct termios& found) {
-  // The alternate screen blanked before it is left, as on the way out.
-  const std::string reset = TerminfoString("sgr0") + TerminfoString("clear") +
-                            TerminfoString("rmcup") + TerminfoString("cnorm");
-  if (reset.size() > sizeof g_emergency.Reset) return;
+  const std::string reset = EmergencyResetText(sizeof g_emergency.Reset);
   std::copy(reset.begin(), reset.end(), g_emergency.Reset);
   g_emergency.ResetLength = reset.size();
   g_emergency.Modes = found;
@@ -604,7 +646,6 @@ void CursesTerminal::State::DropKeysWhileTooSmall() {
 // cursor). The alternate screen is blanked first: a terminal such as tmux
 // keeps rows drawn there after a resize on the normal screen.
 void CursesTerminal::State::LeaveFullScreen() {
-  Signals.HoldTerminal(false);
   if (!HandedOver) ReleasePen();
   wclear(stdscr);
   wnoutrefresh(stdscr);
@@ -618,7 +659,6 @@ void CursesTerminal::State::LeaveFullScreen() {
 // Takes the terminal again after LeaveFullScreen and repaints all of it.
 void CursesTerminal::State::ResumeFullScreen() {
   reset_prog_mode();
-  Signals.HoldTerminal(true);
   ResumeScreen();
   Decoder.DropPartial();
   Signals.TakeResize();  // the continue that brought us here: repainted below
@@ -627,15 +667,14 @@ void CursesTerminal::State::ResumeFullScreen() {
 }
 
 // SIGTSTP from outside (Ctrl-Z is a key in raw mode): the terminal is given
-// back, the process stops, and once continued it takes the terminal again.
+// back, the process stops, and once continued it takes the terminal again. A
+// continue that came while the terminal was given back cancelled the stop:
+// the terminal is taken again at once. The terminal stays held meanwhile, so
+// that a further SIGTSTP waits for the next look.
 void CursesTerminal::State::FollowStopRequest() {
-  if (!Signals.TakeStopRequest()) return;
-  if (!Started || HandedOver) {
-    SignalWatcher::StopProcess();
-    return;
-  }
+  if (!Signals.StopRequested()) return;
   LeaveFullScreen();
-  SignalWatcher::StopProcess();
+  SignalWatcher::StopUnlessContinued();
   ResumeFullScreen();
 }
 
@@ -665,11 +704,12 @@ void CursesTerminal::State::ReadAvailable() {
 // takes in what came. Nothing is read that poll did not report, so an idle wait
 // costs one system call.
 void CursesTerminal::State::Poll(int timeout) {
-  struct pollfd fds[2] = {{Signals.WakeFd(), POLLIN, 0}, {ReadFd, POLLIN, 0}};
-  const nfds_t count = Started && !HandedOver ? 2 : 1;
+  struct pollfd fds[3] = {
+      {Signals.WakeFd(), POLLIN, 0}, {Signals.StopFd(), POLLIN, 0}, {ReadFd, POLLIN, 0}};
+  const nfds_t count = Started && !HandedOver ? 3 : 1;
   if (poll(fds, count, timeout) > 0) {
     if (fds[0].revents != 0) Signals.Drain();
-    if (count == 2 && fds[1].revents != 0) ReadAvailable();
+    if (count == 3 && fds[2].revents != 0) ReadAvailable();
   }
   LastLook = NowMs();
   FollowStopRequest();
@@ -759,6 +799,7 @@ void CursesTerminal::HandOver() {
   State& s = *state_;
   if (!s.Started || s.HandedOver) return;
   s.LeaveFullScreen();
+  s.Signals.HoldTerminal(false);
   s.HandedOver = true;
 }
 
@@ -766,6 +807,7 @@ void CursesTerminal::TakeBack() {
   State& s = *state_;
   if (!s.Started || !s.HandedOver) return;
   s.HandedOver = false;
+  s.Signals.HoldTerminal(true);
   s.ResumeFullScreen();
 }
 
@@ -784,6 +826,7 @@ void CursesTerminal::Shutdown(std::string_view farewell,
     }
     if (s.HandedOver) reset_prog_mode();
     s.LeaveFullScreen();
+    s.Signals.HoldTerminal(false);
     delscreen(s.Screen);
     s.Screen = nullptr;
   }
