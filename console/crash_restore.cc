@@ -4,6 +4,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <string>
+
+#include "console/terminfo_dialect.h"
 
 namespace filedesk {
 
@@ -13,7 +17,7 @@ namespace {
 struct EmergencyRestore {
   volatile int Fd = -1;
   struct termios Modes {};
-  char Reset[256] = {};
+  char Reset[1024] = {};
   std::size_t ResetLength = 0;
 };
 EmergencyRestore g_emergency;
@@ -33,10 +37,34 @@ extern "C" void OnFatalSignal(int signo) {
   (void)raise(signo);
 }
 
+// The bytes a crash sends, in this order: the pen reset, the alternate screen
+// blanked and left, as on the way out, and the cursor shown. Parts that would
+// not fit in room are left out, the least needed first (the blanking, then
+// the pen), so that the normal screen and the cursor always come back.
+std::string EmergencyResetText(std::size_t room) {
+  struct Part {
+    const char* Name;
+    std::string Text;
+    bool Kept = false;
+  };
+  std::array<Part, 4> parts = {{{"sgr0", {}}, {"clear", {}}, {"rmcup", {}}, {"cnorm", {}}}};
+  for (Part& part : parts) part.Text = TerminfoString(part.Name);
+  for (const std::size_t most_needed : {2, 3, 0, 1}) {
+    Part& part = parts[most_needed];
+    if (part.Text.size() > room) continue;
+    part.Kept = true;
+    room -= part.Text.size();
+  }
+  std::string text;
+  for (const Part& part : parts)
+    if (part.Kept) text += part.Text;
+  return text;
+}
+
 }  // namespace
 
-void ArmCrashRestore(int fd, const struct termios& found, const std::string& reset) {
-  if (reset.size() > sizeof g_emergency.Reset) return;
+void ArmCrashRestore(int fd, const struct termios& found) {
+  const std::string reset = EmergencyResetText(sizeof g_emergency.Reset);
   std::copy(reset.begin(), reset.end(), g_emergency.Reset);
   g_emergency.ResetLength = reset.size();
   g_emergency.Modes = found;

@@ -6,14 +6,13 @@
 
 #include <termios.h>
 
-#include <string>
-
 namespace filedesk {
 
-// Arms the restore on fd: on a crash the modes found are set again and reset
-// is written. A fatal signal that already has a handler (a sanitizer's) keeps
-// it; a reset too long for the prepared storage leaves the restore unarmed.
-void ArmCrashRestore(int fd, const struct termios& found, const std::string& reset);
+// Arms the restore on fd, from the terminal description current: on a crash
+// the modes found are set again, the pen reset, the alternate screen blanked
+// and left, and the cursor shown. A fatal signal that already has a handler
+// (a sanitizer's) keeps it.
+void ArmCrashRestore(int fd, const struct termios& found);
 
 // The terminal has been given back: a crash from now on leaves it alone.
 void DisarmCrashRestore();

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <chrono>
 #include <clocale>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <stdexcept>
@@ -21,6 +22,7 @@
 
 #include "base/unique_fd.h"
 #include "console/crash_restore.h"
+#include "console/farewell_text.h"
 #include "console/glyph_map.h"
 #include "console/key_decoder.h"
 #include "console/screen_writer.h"
@@ -58,34 +60,41 @@ int QuantaPassed(Millis start, Millis now, int quanta) {
   return static_cast<int>(std::min<Millis>(now / q - start / q, quanta));
 }
 
-// Code page 437 text for the normal screen: its glyphs, with CR and LF kept.
-// Each line's text is drawn with pen and followed by reset, so that the line
-// ends, and what the shell writes next, have the terminal's own colours.
-std::string FarewellText(std::string_view text, bool utf8, const std::string& pen,
-                         const std::string& reset) {
-  std::string out;
-  bool in_line = false;
-  for (char c : text) {
-    const auto byte = static_cast<std::uint8_t>(c);
-    const bool line_end = byte == '\r' || byte == '\n';
-    if (line_end && in_line) out += reset;
-    if (!line_end && !in_line) out += pen;
-    in_line = !line_end;
-    if (line_end)
-      out += c;
-    else
-      out += PlainGlyphOf(byte, utf8);
+// An environment variable set for as long as this lives, then put back as it
+// was (unset when it was unset).
+class ScopedSetting {
+ public:
+  ScopedSetting(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    setenv(name, value.c_str(), 1);
   }
-  if (in_line) out += reset;
-  return out;
-}
+  ~ScopedSetting() {
+    if (old_)
+      setenv(name_, old_->c_str(), 1);
+    else
+      unsetenv(name_);
+  }
+  ScopedSetting(const ScopedSetting&) = delete;
+  ScopedSetting& operator=(const ScopedSetting&) = delete;
 
-// Called with the modes found at start, once the terminal description is known.
-void ArmEmergencyRestore(int fd, const struct termios& found) {
-  // The alternate screen blanked before it is left, as on the way out.
-  ArmCrashRestore(fd, found,
-                  TerminfoString("sgr0") + TerminfoString("clear") + TerminfoString("rmcup") +
-                      TerminfoString("cnorm"));
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+// ncurses sizes its first screens by LINES and COLUMNS where they are set,
+// else by the window, else by the terminal description, which may give none
+// (the Linux console's). The window may announce any size, and a window of
+// thousands of rows and columns would cost ncurses memory for every cell,
+// while it draws no more than 80x25: so the two say 80x25 while it starts,
+// and are put back at once, so that the viewer sees the board's own. The
+// program follows the window's real size itself (FollowWindowSize).
+SCREEN* NewScreenOfTheDrawnSize(FILE* out, FILE* in) {
+  const ScopedSetting rows_setting("LINES", std::to_string(kScreenRows));
+  const ScopedSetting cols_setting("COLUMNS", std::to_string(kScreenCols));
+  use_env(TRUE);
+  use_tioctl(FALSE);
+  return newterm(nullptr, out, in);
 }
 
 ScreenWriter MakeScreenWriter(Palette palette, bool utf8) {
@@ -164,17 +173,13 @@ void CursesTerminal::State::Start() {
   struct termios found {};
   tcgetattr(out_fd, &found);
   RequireUsableTerminal(out_fd);
-  // ncurses' screens start at the terminal description's size, not the
-  // window's, which the program reads itself (FollowWindowSize): a window of
-  // thousands of rows and columns would cost ncurses memory for every cell.
-  use_env(FALSE);
   errno = 0;
-  Screen = newterm(nullptr, Out, In);
+  Screen = NewScreenOfTheDrawnSize(Out, In);
   if (!Screen) throw StartFailure(errno);
   set_term(Screen);
   Started = true;
   Signals.HoldTerminal(true);
-  ArmEmergencyRestore(out_fd, found);
+  ArmCrashRestore(out_fd, found);
   raw();
   noecho();
   nonl();
@@ -278,7 +283,6 @@ void CursesTerminal::State::DropKeysWhileTooSmall() {
 // cursor). The alternate screen is blanked first: a terminal such as tmux
 // keeps rows drawn there after a resize on the normal screen.
 void CursesTerminal::State::LeaveFullScreen() {
-  Signals.HoldTerminal(false);
   if (!HandedOver) ReleasePen();
   wclear(stdscr);
   wnoutrefresh(stdscr);
@@ -292,7 +296,6 @@ void CursesTerminal::State::LeaveFullScreen() {
 // Takes the terminal again after LeaveFullScreen and repaints all of it.
 void CursesTerminal::State::ResumeFullScreen() {
   reset_prog_mode();
-  Signals.HoldTerminal(true);
   ResumeScreen();
   Decoder.DropPartial();
   Signals.TakeResize();  // the continue that brought us here: repainted below
@@ -301,15 +304,14 @@ void CursesTerminal::State::ResumeFullScreen() {
 }
 
 // SIGTSTP from outside (Ctrl-Z is a key in raw mode): the terminal is given
-// back, the process stops, and once continued it takes the terminal again.
+// back, the process stops, and once continued it takes the terminal again. A
+// continue that came while the terminal was given back cancelled the stop:
+// the terminal is taken again at once. The terminal stays held meanwhile, so
+// that a further SIGTSTP waits for the next look.
 void CursesTerminal::State::FollowStopRequest() {
-  if (!Signals.TakeStopRequest()) return;
-  if (!Started || HandedOver) {
-    SignalWatcher::StopProcess();
-    return;
-  }
+  if (!Signals.StopRequested()) return;
   LeaveFullScreen();
-  SignalWatcher::StopProcess();
+  SignalWatcher::StopUnlessContinued();
   ResumeFullScreen();
 }
 
@@ -339,11 +341,12 @@ void CursesTerminal::State::ReadAvailable() {
 // takes in what came. Nothing is read that poll did not report, so an idle wait
 // costs one system call.
 void CursesTerminal::State::Poll(int timeout) {
-  struct pollfd fds[2] = {{Signals.WakeFd(), POLLIN, 0}, {ReadFd, POLLIN, 0}};
-  const nfds_t count = Started && !HandedOver ? 2 : 1;
+  struct pollfd fds[3] = {
+      {Signals.WakeFd(), POLLIN, 0}, {Signals.StopFd(), POLLIN, 0}, {ReadFd, POLLIN, 0}};
+  const nfds_t count = Started && !HandedOver ? 3 : 1;
   if (poll(fds, count, timeout) > 0) {
     if (fds[0].revents != 0) Signals.Drain();
-    if (count == 2 && fds[1].revents != 0) ReadAvailable();
+    if (count == 3 && fds[2].revents != 0) ReadAvailable();
   }
   LastLook = NowMs();
   FollowStopRequest();
@@ -433,6 +436,7 @@ void CursesTerminal::HandOver() {
   State& s = *state_;
   if (!s.Started || s.HandedOver) return;
   s.LeaveFullScreen();
+  s.Signals.HoldTerminal(false);
   s.HandedOver = true;
 }
 
@@ -440,6 +444,7 @@ void CursesTerminal::TakeBack() {
   State& s = *state_;
   if (!s.Started || !s.HandedOver) return;
   s.HandedOver = false;
+  s.Signals.HoldTerminal(true);
   s.ResumeFullScreen();
 }
 
@@ -458,6 +463,7 @@ void CursesTerminal::Shutdown(std::string_view farewell,
     }
     if (s.HandedOver) reset_prog_mode();
     s.LeaveFullScreen();
+    s.Signals.HoldTerminal(false);
     delscreen(s.Screen);
     s.Screen = nullptr;
   }

@@ -2,7 +2,8 @@
 // end the process outside a crash (SIGINT, SIGTERM, SIGHUP, SIGQUIT, the user,
 // timer, limit and real-time signals, ...) ends it as Ctrl-Break does; SIGWINCH
 // and SIGCONT ask for the view to be redrawn; SIGTSTP asks for the terminal to
-// be given back before the process stops; SIGPIPE is ignored. The handlers only
+// be given back before the process stops, and a SIGCONT before that stop
+// cancels it; SIGPIPE is ignored. The handlers only
 // set flags and write a byte to a pipe, so a wait on that pipe wakes at once;
 // everything else happens in the program's own loop.
 //
@@ -29,16 +30,21 @@ class SignalWatcher {
   bool TakeResize();
 
   // Whether the program holds the terminal in its own modes. While it does, a
-  // SIGTSTP waits for TakeStopRequest, so that the terminal can be given back
-  // before StopProcess; while it does not (before the terminal is set up,
-  // while a child has it), the process stops at once, as by default.
+  // SIGTSTP waits, blocked, as a request that StopRequested shows and StopFd
+  // wakes a wait for, so that the terminal can be given back before
+  // StopUnlessContinued; while it does not (before the terminal is set up,
+  // while a child has it), the process stops at once, as by default. A
+  // SIGCONT discards a waiting SIGTSTP: the request is cancelled.
   void HoldTerminal(bool held);
-  bool TakeStopRequest();
-  // Stops the process until it is continued. SIGSTOP, not SIGTSTP: the kernel
-  // drops a SIGTSTP to a process group without a parent in its session (a
-  // program started by setsid, say), which would leave the terminal given
-  // back under a program still running.
-  static void StopProcess();
+  int StopFd() const;
+  bool StopRequested() const;
+  // Stops the process until it is continued, unless the request was
+  // cancelled; a continue at any moment after the request cancels it. Called
+  // while the terminal is held. SIGSTOP, not SIGTSTP: the kernel drops a
+  // SIGTSTP to a process group without a parent in its session (a program
+  // started by setsid, say), which would leave the terminal given back under
+  // a program still running.
+  static void StopUnlessContinued();
 };
 
 }  // namespace filedesk

@@ -43,17 +43,34 @@ const char* TerminfoRaw(const char* name) {
 
 bool TerminfoFlag(const char* name) { return tigetflag(name) > 0; }
 
+// Whether a parameterised string takes a string parameter (%s, or %l for its
+// length): tiparm would take the number given for it as an address.
+bool TakesStringParameter(const char* value) {
+  for (const char* c = value; *c; ++c) {
+    if (c[0] != '%' || !c[1]) continue;
+    if (c[1] == 's' || c[1] == 'l') return true;
+    ++c;  // %% and the other operators
+  }
+  return false;
+}
+
+// A parameterised terminfo string of numbers, or nothing.
+const char* TerminfoNumeric(const char* name) {
+  const char* value = TerminfoRaw(name);
+  return value && !TakesStringParameter(value) ? value : nullptr;
+}
+
 // A parameterised terminfo string filled in, or nothing when the terminal
 // lacks it.
 std::string Terminfo1(const char* name, int p1) {
-  const char* value = TerminfoRaw(name);
+  const char* value = TerminfoNumeric(name);
   if (!value) return {};
   const char* filled = tiparm(value, p1);
   return filled ? WithoutPadding(filled) : std::string();
 }
 
 std::string Terminfo2(const char* name, int p1, int p2) {
-  const char* value = TerminfoRaw(name);
+  const char* value = TerminfoNumeric(name);
   if (!value) return {};
   const char* filled = tiparm(value, p1, p2);
   return filled ? WithoutPadding(filled) : std::string();
@@ -108,9 +125,13 @@ void RequireUsableTerminal(int fd) {
   int status = 0;
   errno = 0;
   if (setupterm(nullptr, fd, &status) != OK) throw StartFailure(errno);
-  const bool addressable = !TerminfoString("cup").empty();
+  const char* cup = TerminfoRaw("cup");
+  const bool addressable = cup && *cup;
+  const bool numeric = addressable && !TakesStringParameter(cup);
   del_curterm(cur_term);
   if (!addressable) throw std::runtime_error(TermName() + " cannot move the cursor");
+  if (!numeric)
+    throw std::runtime_error(TermName() + " moves the cursor by a string parameter (cup)");
 }
 
 // The colours the terminal can show: sixteen foregrounds, eight with bold for

@@ -19,6 +19,7 @@
 #include "base/cp437.h"
 #include "menu/title_picture.h"
 #include "tests/e2e/known_screens.h"
+#include "tests/support/crafted_terminfo.h"
 #include "tests/support/filedesk_options.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/temp_tree.h"
@@ -154,7 +155,8 @@ TEST(FrameEndToEnd, DiskErrorStaysInItsColours) {
 
 // A terminal that cannot address the cursor is refused like an unknown one:
 // one line on standard error, exit code 1, not a byte to the terminal, and the
-// exchange file as it was.
+// exchange file as it was. So is one whose cursor addressing takes a string
+// parameter, which the terminal library would take the row number for.
 TEST(FrameEndToEnd, TerminalWithoutCursorAddressingIsRefused) {
   struct Case {
     const char* term;
@@ -163,6 +165,9 @@ TEST(FrameEndToEnd, TerminalWithoutCursorAddressingIsRefused) {
   const Case cases[] = {
       {"dumb", "filedesk: the terminal type TERM=dumb cannot move the cursor\n"},
       {"no-such-terminal", "filedesk: the terminal type TERM=no-such-terminal is not known here\n"},
+      {"filedesk-string-cup",
+       "filedesk: the terminal type TERM=filedesk-string-cup moves the cursor by a string "
+       "parameter (cup)\n"},
   };
   for (const Case& c : cases) {
     for (const char* mode : {"S", "D"}) {
@@ -172,6 +177,8 @@ TEST(FrameEndToEnd, TerminalWithoutCursorAddressingIsRefused) {
       const std::string ex = tree.MakeFile("board/ex.txt", "viewer\r\n");
       PtyOptions options = FiledeskOptions(tree.Path("c"), {mode, ex});
       options.term = c.term;
+      options.env["TERMINFO"] =
+          CompileTerminfo(tree, XtermWith("filedesk-string-cup", "cup=\\E[%i%p1%s;%p2%dH"));
       options.stderr_path = tree.Path("err.txt");
       PtySession session(options);
       ASSERT_EQ(session.WaitExit(), 1) << session.ScreenText();
@@ -240,6 +247,22 @@ TEST(FrameEndToEnd, SixteenColoursAndKeySequencesInTheBrowser) {
   EXPECT_EQ(out.find("pwned"), std::string::npos);
   if (const auto at = ForeignByte(out, true))
     ADD_FAILURE() << "at " << *at << ": " << Around(out, *at);
+}
+
+// A terminal description that gives no size of its own (the Linux console's):
+// the browser comes up at the window's size all the same, and Esc ends it
+// with its results.
+TEST(FrameEndToEnd, TerminalTypeWithoutASizeOfItsOwnShowsTheBrowser) {
+  TempTree tree;
+  tree.MakeFile("c/README.TXT", "x");
+  const std::string ex = tree.MakeFile("board/ex.txt", "less\r\n");
+  PtyOptions options = FiledeskOptions(tree.Path("c"), {"D", ex});
+  options.term = "linux";
+  PtySession session(options);
+  ASSERT_TRUE(session.WaitFor(BrowserUp)) << session.ScreenText();
+  session.Send("\033");
+  ASSERT_EQ(session.WaitExit(), 0);
+  EXPECT_EQ(Contents(ex), "**\r\n");
 }
 
 // Under TERM=xterm (8 colours): bright foregrounds are drawn bold in their

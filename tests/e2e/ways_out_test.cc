@@ -10,8 +10,11 @@
 #include <sys/stat.h>
 
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <optional>
 #include <ostream>
 #include <set>
 #include <sstream>
@@ -21,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/e2e/known_screens.h"
+#include "tests/support/crafted_terminfo.h"
 #include "tests/support/filedesk_options.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/temp_tree.h"
@@ -378,20 +382,39 @@ INSTANTIATE_TEST_SUITE_P(Cases, WaysOut, ::testing::ValuesIn(Cases()),
                            return CaseName(param_info.param);
                          });
 
+// A browser over one file, that file flagged, and the screen it then shows:
+// where the stops and continues come.
+class StopAndContinueEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tree_.MakeFile("c/FILE.TXT", "x");
+    ex_ = tree_.MakeFile("board/ex.txt", "viewer\r\n");
+    s_.emplace(FiledeskOptions(tree_.Path("c"), {"D", ex_}));
+    ASSERT_TRUE(s_->WaitFor(BrowserUp)) << s_->ScreenText();
+    s_->Send("\033OB ");
+    ASSERT_TRUE(s_->WaitForRowText(24, "FiLES FLAGGED : 1")) << s_->ScreenText();
+    before_ = SettledSnapshot(*s_, true);
+  }
+
+  // Esc: the run goes on as before and ends with the flagged file written.
+  void ExpectTheRunToEndAsBefore() {
+    s_->Send("\033");
+    ASSERT_EQ(s_->WaitExit(), 0) << s_->ScreenText();
+    EXPECT_EQ(Contents(ex_), "C:\\FILE.TXT     \r\n**\r\n");
+    ExpectTerminalGivenBack(*s_);
+  }
+
+  TempTree tree_;
+  std::string ex_;
+  std::optional<PtySession> s_;
+  Screen before_;
+};
 
 // SIGTSTP from outside (Ctrl-Z itself is a key in raw mode): the terminal is
 // given back before the program stops, and taken again, the screen whole, when
 // it is continued; the run then goes on as before.
-TEST(WaysOutEndToEnd, StopGivesTheTerminalBackAndContinueRepaintsTheScreen) {
-  TempTree tree;
-  tree.MakeFile("c/FILE.TXT", "x");
-  const std::string ex = tree.MakeFile("board/ex.txt", "viewer\r\n");
-  PtySession s(FiledeskOptions(tree.Path("c"), {"D", ex}));
-  ASSERT_TRUE(s.WaitFor(BrowserUp)) << s.ScreenText();
-  s.Send("\033OB ");
-  ASSERT_TRUE(s.WaitForRowText(24, "FiLES FLAGGED : 1")) << s.ScreenText();
-  const Screen before = SettledSnapshot(s, true);
-
+TEST_F(StopAndContinueEndToEnd, StopGivesTheTerminalBackAndContinueRepaintsTheScreen) {
+  PtySession& s = *s_;
   s.Signal(SIGTSTP);
   ASSERT_TRUE(s.WaitFor([](const PtySession& t) {
     return ProcessState(t.Pid()) == 'T' && TerminalGivenBack(t);
@@ -402,14 +425,96 @@ TEST(WaysOutEndToEnd, StopGivesTheTerminalBackAndContinueRepaintsTheScreen) {
 
   s.Signal(SIGCONT);
   ASSERT_TRUE(s.WaitFor([&](const PtySession& t) {
-    return t.AltScreen() && Snapshot(t, true) == before;
+    return t.AltScreen() && Snapshot(t, true) == before_;
   })) << s.ScreenText();
   EXPECT_NE(ProcessState(s.Pid()), 'T');
 
-  s.Send("\033");
-  ASSERT_EQ(s.WaitExit(), 0) << s.ScreenText();
-  EXPECT_EQ(Contents(ex), "C:\\FILE.TXT     \r\n**\r\n");
-  ExpectTerminalGivenBack(s);
+  ExpectTheRunToEndAsBefore();
+}
+
+// A supervisor that pauses and resumes its nodes quickly: bursts of 8 to 20
+// pairs of SIGTSTP and SIGCONT, 2 ms apart. A continue that comes after a stop
+// was asked for and before it happened cancels it, so 2 ms after any pair the
+// program runs, and after every burst its screen is whole. A pair can leave it
+// stopped only when its continue comes while the terminal is being given back:
+// the gaps within the pairs sweep that stretch, a tenth of a millisecond or so.
+TEST_F(StopAndContinueEndToEnd, BurstsOfStopAndContinueNeverLeaveItStopped) {
+  PtySession& s = *s_;
+  constexpr int kGapsUs[] = {0, 20, 35, 50, 70, 100, 140, 200, 280, 400, 10, 60, 120};
+  constexpr int kGaps = static_cast<int>(std::size(kGapsUs));
+  // A sleep would be too coarse for the gaps.
+  const auto spin = [](int us) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::microseconds(us);
+    while (std::chrono::steady_clock::now() < end) {
+    }
+  };
+
+  std::string left_stopped;
+  for (int burst = 0; burst < 10; ++burst) {
+    const int pairs = 8 + burst * 12 / 9;
+    for (int pair = 0; pair < pairs; ++pair) {
+      const int gap = kGapsUs[(burst * 7 + pair) % kGaps];
+      s.Signal(SIGTSTP);
+      spin(gap);
+      s.Signal(SIGCONT);
+      // Reads the terminal meanwhile, so that the repaints never fill it up.
+      s.WaitFor([](const PtySession&) { return false; }, std::chrono::milliseconds(2));
+      if (ProcessState(s.Pid()) != 'T') continue;
+      left_stopped += " burst " + std::to_string(burst) + " pair " + std::to_string(pair) + " (" +
+                      std::to_string(gap) + " us);";
+      s.Signal(SIGCONT);  // for the rest of the burst
+    }
+    s.WaitQuiet(std::chrono::milliseconds(100));
+    EXPECT_NE(ProcessState(s.Pid()), 'T') << "after burst " << burst;
+    EXPECT_TRUE(s.WaitFor([&](const PtySession& t) {
+      return t.AltScreen() && Snapshot(t, true) == before_;
+    })) << "burst "
+        << burst << ", first difference " << FirstDifference(before_, Snapshot(s, true)) << ":\n"
+        << s.ScreenText();
+  }
+  EXPECT_EQ(left_stopped, "");
+
+  ExpectTheRunToEndAsBefore();
+}
+
+// The crash restore is text prepared at start for the handler of a crash to
+// send. However long the entry's strings, the normal screen and the cursor
+// come back: with a 240-byte sgr0 all of it, the pen reset too; a 1200-byte
+// one is left out.
+TEST(WaysOutEndToEnd, CrashGivesTheTerminalBackWhateverTheTerminfoStrings) {
+  struct Case {
+    const char* term;
+    int sgr0_copies;  // of \E[m
+    bool pen_reset;
+  };
+  const Case cases[] = {{"filedesk-long-sgr0", 80, true}, {"filedesk-huge-sgr0", 400, false}};
+  // SIGSEGV belongs to the sanitizers in their build.
+#ifdef __SANITIZE_ADDRESS__
+  const std::vector<int> crashes = {SIGABRT};
+#else
+  const std::vector<int> crashes = {SIGSEGV, SIGABRT};
+#endif
+  for (const Case& c : cases) {
+    for (const int crash : crashes) {
+      SCOPED_TRACE(std::string(c.term) + " " + sigabbrev_np(crash));
+      TempTree tree;
+      const std::string ex = tree.MakeFile("ex.txt", "viewer\r\n");
+      PtyOptions options = FiledeskOptions(tree.Path(""), {"S", ex});
+      options.term = c.term;
+      options.env["TERMINFO"] =
+          CompileTerminfo(tree, XtermWith(c.term, "sgr0=" + Repeated("\\E[m", c.sgr0_copies)));
+      PtySession s(options);
+      ASSERT_TRUE(s.WaitFor([](const PtySession& t) { return MenuBarOn(t, 1); })) << s.ScreenText();
+      s.Signal(crash);
+      ASSERT_EQ(s.WaitExit(), 128 + crash) << s.ScreenText();
+      EXPECT_FALSE(s.AltScreen());
+      EXPECT_TRUE(s.CursorVisible());
+      const struct termios t = s.Termios();
+      EXPECT_TRUE((t.c_lflag & ICANON) && (t.c_lflag & ECHO) && (t.c_lflag & ISIG));
+      if (c.pen_reset) ExpectTerminalGivenBack(s);
+      EXPECT_EQ(Contents(ex), "viewer\r\n");
+    }
+  }
 }
 
 }  // namespace

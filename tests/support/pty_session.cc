@@ -86,16 +86,7 @@ int PrepareFd(int fd) {
 
 // What the child reports back through the close-on-exec pipe when a step
 // before exec, or exec itself, fails.
-enum class Step : int {
-  kSetsid,
-  kControllingTty,
-  kStdin,
-  kStdout,
-  kStderr,
-  kChdir,
-  kLimit,
-  kExec
-};
+enum class Step : int { kSetsid, kControllingTty, kStdin, kStdout, kStderr, kChdir, kLimit, kExec };
 struct ChildFailure {
   Step step;
   int err;
