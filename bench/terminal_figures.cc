@@ -37,6 +37,8 @@
 #include <vector>
 
 #include "bench/screen_cost.h"
+#include "browser/grid_geometry.h"
+#include "console/colours.h"
 #include "tests/support/pty_session.h"
 
 namespace {
@@ -49,13 +51,12 @@ using filedesk::testing::PtySession;
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-// The browser's grid: five columns of eighteen 13-cell names from row 5, the
-// cursor bar in blue.
-constexpr std::array<int, 5> kColX = {3, 18, 33, 48, 63};
-constexpr int kGridTop = 5;
-constexpr int kGridRows = 18;
-constexpr int kCellWidth = 13;
-constexpr int kBarBackground = 1;
+// The browser's grid as the browser places it, the cursor bar in blue.
+using filedesk::kColX;
+using filedesk::kGridRows;
+constexpr int kGridTop = filedesk::kGridTopRow;
+constexpr int kCellWidth = static_cast<int>(filedesk::kCellWidth);
+constexpr int kBarBackground = filedesk::kBlue;
 
 constexpr int kTimedKeys = 200;
 constexpr std::size_t kDownSamples = 5;

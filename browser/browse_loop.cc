@@ -1,5 +1,6 @@
 #include "browser/browse_loop.h"
 
+#include <algorithm>
 #include <array>
 
 #include "browser/cursor_moves.h"
@@ -22,7 +23,7 @@ namespace {
 struct KeyRow {
   std::uint8_t Byte;
   bool UpperCased;
-  void (*Handler)(Browser&);
+  KeyOutcome (*Handler)(Browser&);
 };
 
 constexpr std::array<KeyRow, 13> kKeyTable = {{
@@ -47,9 +48,30 @@ static_assert(kKeyQuestionMark == kScanF5 && kKeyD == kScanF10 &&
               'd' == FunctionKeyScan(kScanCtrlF1, 7));
 static_assert(kKeyV == FunctionKeyScan(kScanShiftF1, 3) && 'v' == kScanCtrlPgDn);
 
-std::uint8_t UpperCased(std::uint8_t key) {
+constexpr std::uint8_t UpperCased(std::uint8_t key) {
   return (key >= 'a' && key <= 'z') ? static_cast<std::uint8_t>(key - 32) : key;
 }
+
+// Whether two rows can match the same key byte.
+constexpr bool RowsOverlap(const KeyRow& a, const KeyRow& b) {
+  for (int key = 0; key < 256; ++key) {
+    const auto byte = static_cast<std::uint8_t>(key);
+    if ((a.UpperCased ? UpperCased(byte) : byte) == a.Byte &&
+        (b.UpperCased ? UpperCased(byte) : byte) == b.Byte)
+      return true;
+  }
+  return false;
+}
+
+constexpr bool EachKeyMatchesOneRowAtMost() {
+  for (std::size_t i = 0; i < kKeyTable.size(); ++i)
+    for (std::size_t j = i + 1; j < kKeyTable.size(); ++j)
+      if (RowsOverlap(kKeyTable[i], kKeyTable[j])) return false;
+  return true;
+}
+// Every row is tried in turn, and no handler changes the key, so a key runs
+// one handler at most: what it returns is what the key asks of the loops.
+static_assert(EachKeyMatchesOneRowAtMost());
 
 void WaitForKey(Browser& b) {
   do {
@@ -57,38 +79,45 @@ void WaitForKey(Browser& b) {
   } while (!StatusKeyWaiting(b));
 }
 
+// How a loop ends: with what a handler asked for, or with Esc.
+struct LoopEnd {
+  KeyOutcome Outcome = KeyOutcome::Nothing;
+  bool Esc = false;
+};
+
 // One pass per key byte, until a handler asks for a redraw or Esc is read.
-void InnerLoop(Browser& b) {
+LoopEnd InnerLoop(Browser& b) {
   for (;;) {
-    b.Redraw = false;
     HighlightCursor(b);
     b.con.GotoCell(79, 25);
     WaitForKey(b);
-    b.Key = b.con.GetKey();
+    const std::uint8_t key = b.con.GetKey();
     UnhighlightCursor(b);
-    RunKeyTable(b);
-    if (b.Redraw || b.Key == kKeyEsc) return;
+    const KeyOutcome outcome = RunKeyTable(b, key);
+    if (outcome != KeyOutcome::Nothing || key == kKeyEsc) return {outcome, key == kKeyEsc};
   }
 }
 
 // One pass per drawing of the grid, until a rescan is asked for or Esc is read.
-void MiddleLoop(Browser& b) {
+// True when Esc was read.
+bool MiddleLoop(Browser& b) {
   for (;;) {
     DrawFlagCounters(b);
     DrawGrid(b);
-    InnerLoop(b);
-    b.Redraw = false;
-    if (b.Rescan || b.Key == kKeyEsc) return;
+    const LoopEnd end = InnerLoop(b);
+    if (end.Outcome == KeyOutcome::Rescan || end.Esc) return end.Esc;
   }
 }
 
 }  // namespace
 
-void RunKeyTable(Browser& b) {
+KeyOutcome RunKeyTable(Browser& b, std::uint8_t key) {
+  KeyOutcome outcome = KeyOutcome::Nothing;
   for (const KeyRow& row : kKeyTable) {
-    const std::uint8_t key = row.UpperCased ? UpperCased(b.Key) : b.Key;
-    if (key == row.Byte) row.Handler(b);
+    const std::uint8_t compared = row.UpperCased ? UpperCased(key) : key;
+    if (compared == row.Byte) outcome = std::max(outcome, row.Handler(b));
   }
+  return outcome;
 }
 
 void RescanPass(Browser& b) {
@@ -101,13 +130,11 @@ void RescanPass(Browser& b) {
 
 void BrowseLoop(Browser& b) {
   for (;;) {
-    b.Rescan = false;
     RescanPass(b);
     b.Row = 0;
     b.Col = 0;
     b.Top = 0;
-    MiddleLoop(b);
-    if (b.Key == kKeyEsc) return;
+    if (MiddleLoop(b)) return;
   }
 }
 

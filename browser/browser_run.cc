@@ -12,9 +12,6 @@ void RunBrowser(Browser& b) {
   b.session.Flags.Clear();
   b.Tick = 0;
   CalibrateSpeed(b);
-  FillPadTable(b);
-  b.Redraw = false;
-  b.ColX = {3, 18, 33, 48, 63};
   BrowseLoop(b);
   b.con.ClearScreen();
   WriteResultsAndQuit(b.program, BrowserResultLines(b.session));

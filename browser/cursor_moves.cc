@@ -10,8 +10,8 @@ constexpr int kPage = kGridCells;
 constexpr int kPageReach = 2 * kGridCells + 2;
 }  // namespace
 
-void MoveDown(Browser& b) {
-  if (b.CursorEntry() + 1 >= b.Table.EntryEnd()) return;
+KeyOutcome MoveDown(Browser& b) {
+  if (b.CursorEntry() + 1 >= b.Table.EntryEnd()) return KeyOutcome::Nothing;
   if (b.Row < kLastRow) {
     ++b.Row;
   } else if (b.Col < kLastCol) {
@@ -19,49 +19,55 @@ void MoveDown(Browser& b) {
     ++b.Col;
   } else {  // the bottom-right cell: the grid scrolls by one entry
     ++b.Top;
-    b.Redraw = true;
+    return KeyOutcome::Redraw;
   }
+  return KeyOutcome::Nothing;
 }
 
-void MoveUp(Browser& b) {
+KeyOutcome MoveUp(Browser& b) {
   if (b.Row > 0) {
     --b.Row;
   } else if (b.Col > 0) {
     b.Row = kLastRow;
     --b.Col;
   } else {  // the top-left cell: redrawn even when there is nothing to scroll back
-    b.Redraw = true;
     if (b.Top > 0) --b.Top;
+    return KeyOutcome::Redraw;
   }
+  return KeyOutcome::Nothing;
 }
 
-void MoveLeft(Browser& b) {
+KeyOutcome MoveLeft(Browser& b) {
   if (b.Col > 0) --b.Col;
+  return KeyOutcome::Nothing;
 }
 
-void MoveRight(Browser& b) {
+KeyOutcome MoveRight(Browser& b) {
   if (b.Col < kLastCol && b.CursorEntry() + kGridRows < b.Table.EntryEnd()) ++b.Col;
+  return KeyOutcome::Nothing;
 }
 
-void MoveHome(Browser& b) {
+KeyOutcome MoveHome(Browser& b) {
   b.Row = 0;
   b.Col = 0;
+  return KeyOutcome::Nothing;
 }
 
-void MoveEnd(Browser& b) {
-  if (b.Table.EntryEnd() <= kGridCells) return;
+KeyOutcome MoveEnd(Browser& b) {
+  if (b.Table.EntryEnd() <= kGridCells) return KeyOutcome::Nothing;
   b.Row = kLastRow;
   b.Col = kLastCol;
+  return KeyOutcome::Nothing;
 }
 
-void PageDown(Browser& b) {
+KeyOutcome PageDown(Browser& b) {
   if (b.Row + b.Top + kPageReach < b.Table.EntryEnd()) b.Top += kPage;
-  b.Redraw = true;
+  return KeyOutcome::Redraw;
 }
 
-void PageUp(Browser& b) {
+KeyOutcome PageUp(Browser& b) {
   if (b.Row + b.Top - kPageReach > 0) b.Top -= kPage;
-  b.Redraw = true;
+  return KeyOutcome::Redraw;
 }
 
 }  // namespace filedesk

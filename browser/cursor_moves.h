@@ -6,13 +6,13 @@
 
 namespace filedesk {
 
-void MoveDown(Browser& b);
-void MoveUp(Browser& b);
-void MoveLeft(Browser& b);
-void MoveRight(Browser& b);
-void MoveHome(Browser& b);
-void MoveEnd(Browser& b);
-void PageDown(Browser& b);
-void PageUp(Browser& b);
+KeyOutcome MoveDown(Browser& b);
+KeyOutcome MoveUp(Browser& b);
+KeyOutcome MoveLeft(Browser& b);
+KeyOutcome MoveRight(Browser& b);
+KeyOutcome MoveHome(Browser& b);
+KeyOutcome MoveEnd(Browser& b);
+KeyOutcome PageDown(Browser& b);
+KeyOutcome PageUp(Browser& b);
 
 }  // namespace filedesk

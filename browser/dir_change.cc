@@ -5,6 +5,7 @@
 
 #include "browser/dir_table.h"
 #include "browser/screen_frame.h"
+#include "console/colours.h"
 #include "console/key_codes.h"
 #include "frame/disk_error.h"
 
@@ -15,69 +16,59 @@ namespace {
 // The box around a letter begins two columns before it and is five wide.
 constexpr int kBoxReach = 2;
 
-void AskForRescan(Browser& b) {
-  b.Redraw = true;
-  b.Rescan = true;
-}
-
-std::string DriveRoot(char drive) { return std::string(1, drive) + ":\\"; }
-
-// The ".." entry, and only it: a host name may begin with two dots as well.
-bool IsParentEntry(const Browser& b, const std::string& name) {
-  return name == ".." + b.PadTable[2];
-}
-
 }  // namespace
 
-void EnterDirectory(Browser& b) {
+// Names are compared whole: a host name may begin with one or two dots as
+// well, but none is the root entry's, since none holds a backslash.
+KeyOutcome EnterDirectory(Browser& b) {
   const DirEntry& entry = b.Table.At(b.CursorEntry());
-  const std::string name = ListedName(b, b.CursorEntry());
-  if (name.compare(0, 2, ". ") == 0) return;
-  if (name.compare(0, 3, DriveRoot(b.Drive)) == 0) {
+  const std::string_view name = b.Table.Name(b.CursorEntry());
+  if (name == ".") return KeyOutcome::Nothing;
+  if (name == DriveRoot(b.Drive)) {
     b.host.ChangeDir(DriveRoot(b.Drive));
-  } else if (IsParentEntry(b, name)) {
+  } else if (name == "..") {
     b.host.ChangeDir("..");
   } else if (IsDirectory(entry.Attr)) {
-    // Relative to here, so that a host name such as "a:b" cannot read as a
-    // drive; the pad blanks do not count.
-    b.host.ChangeDir(".\\" + name);
+    // Relative to here, so that a host name such as "a:b" cannot read as a drive.
+    b.host.ChangeDir(".\\" + std::string(name));
   } else {
-    return;
+    return KeyOutcome::Nothing;
   }
-  AskForRescan(b);
+  return KeyOutcome::Rescan;
 }
 
 int DriveRowLeftEdge(int max_drive) { return std::max(1 + kBoxReach, (75 - 3 * max_drive) / 2); }
 
 namespace {
 
-constexpr int kPromptColour = 2;      // green: the texts above the letters
-constexpr int kLetterColour = 3;      // cyan: the drive letters in their row
-constexpr int kBoxColour = 3;         // cyan: the box around the chosen letter
-constexpr int kBoxLetterColour = 15;  // white: the letter in the box
+constexpr int kPromptColour = kGreen;     // the texts above the letters
+constexpr int kLetterColour = kCyan;      // the drive letters in their row
+constexpr int kBoxColour = kCyan;         // the box around the chosen letter
+constexpr int kBoxLetterColour = kWhite;  // the letter in the box
 
 // Dots run on after the text, one per drive probed, from D until the first
-// drive that does not answer.
-void ProbeDrives(Browser& b) {
+// drive that does not answer. Returns the index (A = 0) of the last drive the
+// dialog offers.
+int ProbeDrives(Browser& b) {
   b.con.GotoCell(1, 6);
   b.con.SetFg(kPromptColour);
   b.con.PutText("SCANNiNG DRiVES...");
-  b.MaxDrive = 3;
+  int max_drive = 3;
   std::int64_t size = 0;
   do {
     b.con.PutChar('.');
     b.con.PauseMs(250);
-    ++b.MaxDrive;
-    size = b.host.DriveSize(b.MaxDrive);
+    ++max_drive;
+    size = b.host.DriveSize(max_drive);
   } while (size >= 0);
-  b.MaxDrive -= 2;
+  return max_drive - 2;
 }
 
-void DrawDriveLetters(Browser& b, int left) {
+void DrawDriveLetters(Browser& b, int left, int max_drive) {
   b.con.GotoCell(1, 6);
   b.con.SetFg(kPromptColour);
   b.con.PutText(std::string(12, ' ') + "SELECT DRiVE WiTH <CURS0R LEFT/RiGHT> AND <ENTER>");
-  for (int i = 0; i <= b.MaxDrive; ++i) {
+  for (int i = 0; i <= max_drive; ++i) {
     b.con.GotoCell(left + 3 * i, 9);
     b.con.SetFg(kLetterColour);
     b.con.PutChar(static_cast<std::uint8_t>('A' + i));
@@ -112,41 +103,46 @@ void EraseBox(Console& con, int x, char letter) {
   con.PutText("     ");
 }
 
-// Moves the box with Left and Right until Enter or Esc; returns the drive index.
-int MoveBoxUntilChosen(Browser& b, int left) {
+struct DriveChoice {
+  int Selection = 0;     // the drive index, A = 0
+  bool Entered = false;  // Enter chose it; else Esc left the dialog
+};
+
+// Moves the box with Left and Right until Enter or Esc. The dialog reads its
+// keys itself, so its Esc never reaches the browse loop.
+DriveChoice MoveBoxUntilChosen(Browser& b, int left, int max_drive) {
   int selection = 0;
   for (;;) {
     const int x = left + 3 * selection - kBoxReach;
     const char letter = static_cast<char>('A' + selection);
     DrawBox(b.con, x, letter);
-    b.Key = b.con.GetKey();
+    const std::uint8_t key = b.con.GetKey();
     EraseBox(b.con, x, letter);
     // Raw bytes, as in the browser: "K" moves left and "M" right as well.
-    if (b.Key == kScanLeft) selection = std::max(0, selection - 1);
-    if (b.Key == kScanRight) selection = std::min(b.MaxDrive, selection + 1);
-    if (b.Key == kKeyEsc || b.Key == kKeyEnter) return selection;
+    if (key == kScanLeft) selection = std::max(0, selection - 1);
+    if (key == kScanRight) selection = std::min(max_drive, selection + 1);
+    if (key == kKeyEsc || key == kKeyEnter) return {selection, key == kKeyEnter};
   }
 }
 
 }  // namespace
 
-void DriveSelect(Browser& b) {
-  b.SavedDrive = b.Drive;
+KeyOutcome DriveSelect(Browser& b) {
+  const char saved_drive = b.Drive;
   ClearWorkArea(b);
-  ProbeDrives(b);
+  const int max_drive = ProbeDrives(b);
   ClearWorkArea(b);
-  const int left = DriveRowLeftEdge(b.MaxDrive);
-  DrawDriveLetters(b, left);
-  const int selection = MoveBoxUntilChosen(b, left);
-  if (b.Key == kKeyEnter) {
-    b.Drive = static_cast<char>('A' + selection);
+  const int left = DriveRowLeftEdge(max_drive);
+  DrawDriveLetters(b, left, max_drive);
+  const DriveChoice choice = MoveBoxUntilChosen(b, left, max_drive);
+  if (choice.Entered) {
+    b.Drive = static_cast<char>('A' + choice.Selection);
     b.host.ChangeDir(DriveRoot(b.Drive));
     if (b.host.TakeIoError() != 0) DiskErrorHalt(b.con, b.host);
   } else {
-    b.host.ChangeDir(DriveRoot(b.SavedDrive) + b.CurDir);
+    b.host.ChangeDir(DriveRoot(saved_drive) + b.CurDir);
   }
-  b.Key = 0;  // the dialog's own Esc must not end the browser
-  AskForRescan(b);
+  return KeyOutcome::Rescan;
 }
 
 }  // namespace filedesk

@@ -7,8 +7,8 @@
 
 namespace filedesk {
 
-void EnterDirectory(Browser& b);
-void DriveSelect(Browser& b);
+KeyOutcome EnterDirectory(Browser& b);
+KeyOutcome DriveSelect(Browser& b);
 
 // The screen column of drive A in the dialog for drives A to the one of index
 // max_drive (A = 0), kept so that every letter and its box stay on the screen.

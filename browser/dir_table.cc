@@ -3,40 +3,39 @@
 #include <algorithm>
 #include <vector>
 
+#include "browser/browser.h"
 #include "frame/disk_error.h"
-#include "host/host_name.h"
+#include "frame/exchange_file.h"
 
 namespace filedesk {
 
 namespace {
-constexpr int kNameWidth = 13;
+// As many blanks as the widest padding.
+constexpr std::string_view kPadBlanks = "             ";
+static_assert(kPadBlanks.size() == kCellWidth);
 }  // namespace
 
-void FillPadTable(Browser& b) {
-  for (int n = 1; n <= kNameWidth; ++n) b.PadTable[n] = std::string(kNameWidth - n, ' ');
+std::string_view PadBlanks(std::size_t size) {
+  return kPadBlanks.substr(size < kCellWidth ? size : kCellWidth - 1);
 }
 
-std::string PaddedName(const Browser& b, std::string_view name) {
+std::string PaddedName(std::string_view name) {
   std::string padded(name);
-  padded += name.size() < kNameWidth ? b.PadTable[name.size()] : std::string(" ");
+  padded += PadBlanks(name.size());
   return padded;
 }
 
-std::string RootEntryName(char drive) { return std::string(1, drive) + ":\\"; }
+std::string ListedName(const Browser& b, int e) { return PaddedName(b.Table.Name(e)); }
 
-std::string ListedName(const Browser& b, int e) { return PaddedName(b, b.Table.Name(e)); }
+std::string CurrentDirPath(const Browser& b) { return DriveRoot(b.Drive) + b.CurDir; }
 
 namespace {
 
 // What every FlagPath in the current directory begins with: "C:\" at the
 // root, "C:\GAMES\" below it.
 std::string FlagDirectory(const Browser& b) {
-  std::string dir(1, b.Drive);
-  dir += ":\\";
-  if (!b.CurDir.empty()) {
-    dir += b.CurDir;
-    dir += '\\';
-  }
+  std::string dir = CurrentDirPath(b);
+  if (!b.CurDir.empty()) dir += '\\';
   return dir;
 }
 
@@ -62,7 +61,7 @@ namespace {
 // not checked here: the failure stays pending (the texts that follow are
 // silenced, the listing finds nothing) and the next pass's ReadCurrentDir stops
 // with the disk error.
-void NoticeVanishedDir(Browser& b) { b.host.ChangeDir(std::string(1, b.Drive) + ":\\" + b.CurDir); }
+void NoticeVanishedDir(Browser& b) { b.host.ChangeDir(CurrentDirPath(b)); }
 
 // The names (without pad blanks) of the flagged files in the current
 // directory: the flagged paths that are FlagPath of some name here. Found once
@@ -75,7 +74,7 @@ std::vector<std::string_view> FlaggedNamesHere(const Browser& b) {
     if (!path.starts_with(dir)) continue;
     const std::string_view padded = std::string_view(path).substr(dir.size());
     const std::string_view name = WithoutPadBlanks(padded);
-    if (name.find('\\') == std::string_view::npos && PaddedName(b, name) == padded)
+    if (name.find('\\') == std::string_view::npos && PaddedName(name) == padded)
       names.push_back(name);
   }
   return names;
@@ -95,7 +94,7 @@ void ScanDirectory(Browser& b) {
   DirTable& t = b.Table;
   NoticeVanishedDir(b);
   const std::vector<std::string_view> flagged = FlaggedNamesHere(b);
-  const std::string root = RootEntryName(b.Drive);
+  const std::string root = DriveRoot(b.Drive);
   ScanEntry entry;
   int status = b.host.ScanFirst("*.*", kScanMask, entry);
   t.Reset(1 + entry.ListingEntries, root.size() + entry.ListingNameBytes);

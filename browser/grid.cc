@@ -2,19 +2,19 @@
 
 #include "browser/dir_table.h"
 #include "browser/screen_colours.h"
+#include "console/colours.h"
 
 namespace filedesk {
 
 namespace {
 
-constexpr std::size_t kCellWidth = 13;
 constexpr char kCutGlyph = '\xAF';  // »
 
-constexpr int kFileColour = 7;                 // light grey
-constexpr int kMarkedColour = 130;             // blinking green
-constexpr int kMarkedUnderCursorColour = 138;  // blinking light green
-constexpr int kDirectoryColour = 15;           // white
-constexpr int kCursorBackground = 1;           // blue: the cursor bar
+constexpr int kFileColour = kLightGrey;
+constexpr int kMarkedColour = Blinking(kGreen);
+constexpr int kMarkedUnderCursorColour = Blinking(kLightGreen);
+constexpr int kDirectoryColour = kWhite;
+constexpr int kCursorBackground = kBlue;  // the cursor bar
 
 // The mark colour first, then white for a directory, which clears the blink.
 void SetEntryColour(Browser& b, const DirEntry& entry, int marked_colour) {
@@ -22,7 +22,7 @@ void SetEntryColour(Browser& b, const DirEntry& entry, int marked_colour) {
   if (IsDirectory(entry.Attr)) b.con.SetFg(kDirectoryColour);
 }
 
-void GotoCursorCell(Browser& b) { b.con.GotoCell(b.ColX[b.Col], b.Row + 5); }
+void GotoCursorCell(Browser& b) { b.con.GotoCell(kColX[b.Col], kGridTopRow + b.Row); }
 
 }  // namespace
 
@@ -36,10 +36,10 @@ std::string CellText(std::string_view name) {
 void DrawGrid(Browser& b) {
   for (int r = 0; r < kGridRows; ++r)
     for (int c = 0; c < kGridCols; ++c) {
-      const int e = b.Top + kGridRows * c + r + 1;
+      const int e = CellEntry(b.Top, c, r);
       if (e >= b.Table.EntryEnd()) continue;
       SetEntryColour(b, b.Table.At(e), kMarkedColour);
-      b.con.GotoCell(b.ColX[c], r + 5);
+      b.con.GotoCell(kColX[c], kGridTopRow + r);
       b.con.PutText(CellText(ListedName(b, e)));
     }
 }

@@ -4,19 +4,20 @@
 
 #include "browser/dir_table.h"
 #include "browser/screen_frame.h"
+#include "console/colours.h"
 #include "console/key_codes.h"
-#include "host/host_name.h"
+#include "frame/exchange_file.h"
 
 namespace filedesk {
 
 namespace {
 
 // The colours of the help screen's blocks of lines.
-constexpr int kLegendColour = 13;     // light magenta: what the grid's colours mean
-constexpr int kKeysColour = 10;       // light green: the keys
-constexpr int kCreditColour = 9;      // light blue: the program and its manual
-constexpr int kGreetingsColour = 7;   // light grey
-constexpr int kContinueColour = 133;  // blinking magenta: how to leave
+constexpr int kLegendColour = kLightMagenta;  // what the grid's colours mean
+constexpr int kKeysColour = kLightGreen;
+constexpr int kCreditColour = kLightBlue;  // the program and its manual
+constexpr int kGreetingsColour = kLightGrey;
+constexpr int kContinueColour = Blinking(kMagenta);  // how to leave
 
 std::string Blanks(int n) { return std::string(n, ' '); }
 
@@ -27,7 +28,7 @@ void PutLines(Console& con, int colour, std::initializer_list<std::string> lines
 
 }  // namespace
 
-void ShowHelp(Browser& b) {
+KeyOutcome ShowHelp(Browser& b) {
   Console& con = b.con;
   ClearWorkArea(b);
   con.GotoCell(1, 6);
@@ -49,8 +50,7 @@ void ShowHelp(Browser& b) {
   PutLines(con, kContinueColour, {Blanks(26) + "PRESS <RETURN> T0 C0NTiNUE"});
   while (con.GetKey() != kKeyEnter) {
   }
-  b.Redraw = true;
-  b.Rescan = true;
+  return KeyOutcome::Rescan;
 }
 
 ViewerCall ViewerCallFor(std::string_view viewer_command, std::string_view listed_name) {
@@ -68,15 +68,16 @@ bool RunsNothing(std::string_view viewer_command) {
 
 }  // namespace
 
-void ViewEntry(Browser& b) {
-  if (RunsNothing(b.session.ViewerCommand)) return;
-  b.con.SaveScreen(b.ViewerSaveArea);
+KeyOutcome ViewEntry(Browser& b) {
+  if (RunsNothing(b.session.ViewerCommand)) return KeyOutcome::Nothing;
+  CellImage saved;  // the screen as it was, put back when the viewer has ended
+  b.con.SaveScreen(saved);
   b.con.HandOverTerminal();  // the child gets the terminal in its normal mode
   const ViewerCall call = ViewerCallFor(b.session.ViewerCommand, ListedName(b, b.CursorEntry()));
   b.host.RunCommand(call.Script, call.Argument);
   b.con.TakeBackTerminal();
-  b.con.RestoreScreen(b.ViewerSaveArea);
-  b.Redraw = true;
+  b.con.RestoreScreen(saved);
+  return KeyOutcome::Redraw;
 }
 
 }  // namespace filedesk

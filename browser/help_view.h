@@ -9,8 +9,8 @@
 
 namespace filedesk {
 
-void ShowHelp(Browser& b);
-void ViewEntry(Browser& b);
+KeyOutcome ShowHelp(Browser& b);
+KeyOutcome ViewEntry(Browser& b);
 
 // What the interpreter is given to view an entry: the viewer command followed
 // by a blank and "$1" as its script, and the listed name without its pad

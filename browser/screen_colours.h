@@ -2,9 +2,11 @@
 // part names its other colours where it draws them.
 #pragma once
 
+#include "console/colours.h"
+
 namespace filedesk {
 
-// Black: the background of the whole screen, that every bar and field ends on.
-inline constexpr int kScreenBackground = 0;
+// The background of the whole screen, that every bar and field ends on.
+inline constexpr int kScreenBackground = kBlack;
 
 }  // namespace filedesk

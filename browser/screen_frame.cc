@@ -1,6 +1,7 @@
 #include "browser/screen_frame.h"
 
 #include "browser/screen_colours.h"
+#include "console/colours.h"
 
 namespace filedesk {
 
@@ -13,15 +14,15 @@ constexpr int kFrameWidth = 78;
 constexpr std::size_t kPathRoom = 61;
 constexpr std::string_view kCutMark = "...";
 
-constexpr int kTitleBarColour = 5;      // magenta: the program's name and its double rule
-constexpr int kRuleColour = 1;          // blue: the rules above and below the grid
-constexpr int kPlainColour = 15;        // white: what the frame leaves set
-constexpr int kDriveLabelColour = 7;    // light grey: "DRiVE [ ]" and "PATH"
-constexpr int kDriveLetterColour = 15;  // white
-constexpr int kPathColour = 15;         // white on blue: the path field
-constexpr int kPathBackground = 1;
-constexpr int kFooterLabelColour = 3;    // cyan: the footer's labels and units
-constexpr int kFooterFigureColour = 11;  // light cyan: the footer's figures
+constexpr int kTitleBarColour = kMagenta;      // the program's name and its double rule
+constexpr int kRuleColour = kBlue;             // the rules above and below the grid
+constexpr int kPlainColour = kWhite;           // what the frame leaves set
+constexpr int kDriveLabelColour = kLightGrey;  // "DRiVE [ ]" and "PATH"
+constexpr int kDriveLetterColour = kWhite;
+constexpr int kPathColour = kWhite;  // the path field
+constexpr int kPathBackground = kBlue;
+constexpr int kFooterLabelColour = kCyan;        // the footer's labels and units
+constexpr int kFooterFigureColour = kLightCyan;  // the footer's figures
 
 std::string Repeat(std::uint8_t ch, int n) { return std::string(n, static_cast<char>(ch)); }
 
@@ -84,7 +85,7 @@ void DrawFooterFigure(Console& con, int row, const char* label, std::int64_t byt
 
 void DrawDriveInfo(Browser& b) {
   Console& con = b.con;
-  const int n = b.Drive - 64;
+  const int n = DriveNumber(b.Drive);
   const std::int64_t size = b.host.DriveSize(n);
   const std::int64_t free = b.host.DriveFree(n);
   con.GotoCell(1, 3);
@@ -102,7 +103,7 @@ void DrawDriveInfo(Browser& b) {
   con.SetBg(kPathBackground);
   for (std::size_t i = 0; i < shown.size() + 2; ++i) con.PutChar(' ');
   con.GotoCell(19, 3);
-  con.PutText(shown.empty() ? std::string(1, b.Drive) + ":\\ " : shown);
+  con.PutText(shown.empty() ? DriveRoot(b.Drive) + " " : shown);
   con.SetFg(kPlainColour);
   con.SetBg(kScreenBackground);
   DrawFooterFigure(con, 24, "DiSKSiZE : ", size);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "browser/screen_colours.h"
+#include "console/colours.h"
 
 namespace filedesk {
 
@@ -54,8 +55,8 @@ std::string_view ModeTitle(RunMode mode) {
 
 namespace {
 
-constexpr int kTitleColour = 13;    // light magenta: the mode's title
-constexpr int kKeyHelpColour = 10;  // light green: the keys
+constexpr int kTitleColour = kLightMagenta;  // the mode's title
+constexpr int kKeyHelpColour = kLightGreen;  // the keys
 
 // The longest single wait, in idle polls (over twenty minutes of quanta): a
 // status line that never changes still wakes now and then.

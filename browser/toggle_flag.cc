@@ -2,32 +2,33 @@
 
 #include "browser/dir_table.h"
 #include "browser/screen_frame.h"
+#include "console/colours.h"
 
 namespace filedesk {
 
 namespace {
 
-constexpr int kLimitMessageColour = 12;  // light red
+constexpr int kLimitMessageColour = kLightRed;
 
-void ShowFlagLimit(Browser& b) {
+KeyOutcome ShowFlagLimit(Browser& b) {
   ClearWorkArea(b);
   b.con.GotoCell(25, 13);
   b.con.SetFg(kLimitMessageColour);
   b.con.PutText("MAXiMUM NUMBER 0F FLAGGED FiLES iS 40 !");
   b.con.PauseMs(2000);
-  b.Redraw = true;
-  b.Rescan = true;
+  return KeyOutcome::Rescan;
 }
 
 }  // namespace
 
 // The mark and the list change together: the entry's FlagPath goes in with
 // its size as the table holds it now, or comes out with the size it went in with.
-void ToggleFlag(Browser& b) {
+KeyOutcome ToggleFlag(Browser& b) {
   FlagList& flags = b.session.Flags;
   DirEntry& entry = b.Table.At(b.CursorEntry());
+  KeyOutcome outcome = KeyOutcome::Nothing;
   if (flags.Full()) {
-    ShowFlagLimit(b);  // on any entry, a flagged file included
+    outcome = ShowFlagLimit(b);  // on any entry, a flagged file included
   } else if (!IsDirectory(entry.Attr)) {
     entry.Marked = !entry.Marked;
     const std::string path = FlagPath(b, ListedName(b, b.CursorEntry()));
@@ -37,6 +38,7 @@ void ToggleFlag(Browser& b) {
       flags.Remove(path);
   }
   DrawFlagCounters(b);
+  return outcome;
 }
 
 }  // namespace filedesk

@@ -6,6 +6,6 @@
 
 namespace filedesk {
 
-void ToggleFlag(Browser& b);
+KeyOutcome ToggleFlag(Browser& b);
 
 }  // namespace filedesk

@@ -3,14 +3,16 @@
 #include <algorithm>
 #include <utility>
 
+#include "console/key_codes.h"
+
 namespace filedesk {
 
 namespace {
 constexpr std::uint8_t kBlank = 0x20;
+// The control bytes text output acts on; backspace and carriage return are
+// the bytes the Backspace and Enter keys send.
 constexpr std::uint8_t kBell = 7;
-constexpr std::uint8_t kBackspace = 8;
 constexpr std::uint8_t kLineFeed = 10;
-constexpr std::uint8_t kReturn = 13;
 }  // namespace
 
 Console::Console(Terminal& terminal, std::function<bool()> text_silenced)
@@ -83,9 +85,9 @@ void Console::Emit(std::uint8_t byte) {
       Flush();
       terminal_.Bell();
       return;
-    case kBackspace: col_ = std::max(1, col_ - 1); return;
+    case kKeyBackspace: col_ = std::max(1, col_ - 1); return;
     case kLineFeed: LineFeed(); return;
-    case kReturn: col_ = 1; return;
+    case kKeyEnter: col_ = 1; return;
     default:
       image_.Char(col_, row_) = byte;
       image_.Attr(col_, row_) = attr_;

@@ -6,7 +6,6 @@
 #include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
-#include <term.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -15,17 +14,19 @@
 #include <cerrno>
 #include <chrono>
 #include <clocale>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <stdexcept>
 #include <string>
 
-#include "console/cp437.h"
+#include "base/unique_fd.h"
+#include "console/crash_restore.h"
+#include "console/farewell_text.h"
+#include "console/glyph_map.h"
 #include "console/key_decoder.h"
 #include "console/screen_writer.h"
-#include "console/unique_fd.h"
+#include "console/terminfo_dialect.h"
 
 namespace filedesk {
 
@@ -57,241 +58,6 @@ Millis QuantumBoundaryAfter(Millis start, int quanta) {
 int QuantaPassed(Millis start, Millis now, int quanta) {
   const Millis q = CursesTerminal::kQuantumMs;
   return static_cast<int>(std::min<Millis>(now / q - start / q, quanta));
-}
-
-// Text-mode colour order to the terminal's (ANSI) order.
-constexpr std::array<short, 8> kAnsi = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
-                                        COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
-
-enum class Palette { kSixteen, kEight, kMono };
-
-struct Glyph {
-  wchar_t Wch = L' ';
-  attr_t Attrs = 0;  // A_ALTCHARSET for line drawing from the terminal's own set
-};
-
-// Line drawing and block glyphs the terminal's alternate character set has, for
-// locales without UTF-8.
-// clang-format off
-const cchar_t* AlternateGlyph(std::uint8_t byte) {
-  switch (byte) {
-    case 0xC4: return WACS_HLINE;
-    case 0xB3: return WACS_VLINE;
-    case 0xDA: return WACS_ULCORNER;
-    case 0xBF: return WACS_URCORNER;
-    case 0xC0: return WACS_LLCORNER;
-    case 0xD9: return WACS_LRCORNER;
-    case 0xC3: return WACS_LTEE;
-    case 0xB4: return WACS_RTEE;
-    case 0xC2: return WACS_TTEE;
-    case 0xC1: return WACS_BTEE;
-    case 0xC5: return WACS_PLUS;
-    case 0xCD: return WACS_D_HLINE;
-    case 0xBA: return WACS_D_VLINE;
-    case 0xC9: return WACS_D_ULCORNER;
-    case 0xBB: return WACS_D_URCORNER;
-    case 0xC8: return WACS_D_LLCORNER;
-    case 0xBC: return WACS_D_LRCORNER;
-    case 0xCC: return WACS_D_LTEE;
-    case 0xB9: return WACS_D_RTEE;
-    case 0xCB: return WACS_D_TTEE;
-    case 0xCA: return WACS_D_BTEE;
-    case 0xCE: return WACS_D_PLUS;
-    case 0xDB: return WACS_BLOCK;
-    case 0xB0: case 0xB1: case 0xB2: return WACS_CKBOARD;
-    case 0xF8: return WACS_DEGREE;
-    case 0xF1: return WACS_PLMINUS;
-    case 0xF3: return WACS_LEQUAL;
-    case 0xF2: return WACS_GEQUAL;
-    case 0xE3: return WACS_PI;
-    case 0x9C: return WACS_STERLING;
-    case 0x07: case 0xF9: case 0xFA: return WACS_BULLET;
-    case 0x18: case 0x1E: return WACS_UARROW;
-    case 0x19: case 0x1F: return WACS_DARROW;
-    case 0x1A: case 0x10: return WACS_RARROW;
-    case 0x1B: case 0x11: return WACS_LARROW;
-    default: return nullptr;
-  }
-}
-// clang-format on
-
-Glyph GlyphOf(std::uint8_t byte, bool utf8) {
-  if (utf8) return {static_cast<wchar_t>(Cp437Glyph(byte)), 0};
-  if (const cchar_t* alt = AlternateGlyph(byte)) {
-    wchar_t wch[CCHARW_MAX + 1] = {};
-    attr_t attrs = 0;
-    short pair = 0;
-    getcchar(alt, wch, &attrs, &pair, nullptr);
-    return {wch[0], attrs & A_ALTCHARSET};
-  }
-  return {static_cast<wchar_t>(Cp437AsciiFallback(byte)), 0};
-}
-
-// Code page 437 text for the normal screen: its glyphs, with CR and LF kept.
-// Each line's text is drawn with pen and followed by reset, so that the line
-// ends, and what the shell writes next, have the terminal's own colours.
-std::string FarewellText(std::string_view text, bool utf8, const std::string& pen,
-                         const std::string& reset) {
-  std::string out;
-  bool in_line = false;
-  for (char c : text) {
-    const auto byte = static_cast<std::uint8_t>(c);
-    const bool line_end = byte == '\r' || byte == '\n';
-    if (line_end && in_line) out += reset;
-    if (!line_end && !in_line) out += pen;
-    in_line = !line_end;
-    if (line_end)
-      out += c;
-    else if (utf8)
-      out += EncodeUtf8(Cp437Glyph(byte));
-    else
-      out += Cp437AsciiFallback(byte);
-  }
-  if (in_line) out += reset;
-  return out;
-}
-
-// A crash must still give the terminal back. The handlers of the fatal signals
-// can reach only static storage and async-signal-safe calls, so the modes to
-// restore and the bytes that leave the full-screen view are prepared here first.
-struct EmergencyRestore {
-  volatile int Fd = -1;
-  struct termios Modes {};
-  char Reset[1024] = {};
-  std::size_t ResetLength = 0;
-};
-EmergencyRestore g_emergency;
-
-// The crashes, and the two other signals whose default is a core dump that no
-// key sends: a breakpoint trap and a bad system call.
-constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
-
-extern "C" void OnFatalSignal(int signo) {
-  if (g_emergency.Fd >= 0) {
-    tcsetattr(g_emergency.Fd, TCSANOW, &g_emergency.Modes);
-    [[maybe_unused]] const auto ignored =
-        write(g_emergency.Fd, g_emergency.Reset, g_emergency.ResetLength);
-  }
-  // Should either of these fail, the handler of a crash has nothing left to try.
-  (void)signal(signo, SIG_DFL);
-  (void)raise(signo);
-}
-
-// Terminfo text without its padding marks ("$<5>").
-std::string WithoutPadding(const char* value) {
-  std::string text;
-  for (const char* c = value; *c; ++c) {
-    if (c[0] == '$' && c[1] == '<') {
-      while (*c && *c != '>') ++c;
-      if (!*c) break;
-      continue;
-    }
-    text += *c;
-  }
-  return text;
-}
-
-const char* TerminfoRaw(const char* name) {
-  char* value = tigetstr(name);
-  // (char*)-1 is curses' own "not a string capability" mark, not an address.
-  // NOLINTNEXTLINE(performance-no-int-to-ptr)
-  if (value == nullptr || value == reinterpret_cast<char*>(-1)) return nullptr;
-  return value;
-}
-
-// A terminfo string without its padding marks, or nothing.
-std::string TerminfoString(const char* name) {
-  const char* value = TerminfoRaw(name);
-  return value ? WithoutPadding(value) : std::string();
-}
-
-bool TerminfoFlag(const char* name) { return tigetflag(name) > 0; }
-
-// Whether a parameterised string takes a string parameter (%s, or %l for its
-// length): tiparm would take the number given for it as an address.
-bool TakesStringParameter(const char* value) {
-  for (const char* c = value; *c; ++c) {
-    if (c[0] != '%' || !c[1]) continue;
-    if (c[1] == 's' || c[1] == 'l') return true;
-    ++c;  // %% and the other operators
-  }
-  return false;
-}
-
-// A parameterised terminfo string of numbers, or nothing.
-const char* TerminfoNumeric(const char* name) {
-  const char* value = TerminfoRaw(name);
-  return value && !TakesStringParameter(value) ? value : nullptr;
-}
-
-// A parameterised terminfo string filled in, or nothing when the terminal
-// lacks it.
-std::string Terminfo1(const char* name, int p1) {
-  const char* value = TerminfoNumeric(name);
-  if (!value) return {};
-  const char* filled = tiparm(value, p1);
-  return filled ? WithoutPadding(filled) : std::string();
-}
-
-std::string Terminfo2(const char* name, int p1, int p2) {
-  const char* value = TerminfoNumeric(name);
-  if (!value) return {};
-  const char* filled = tiparm(value, p1, p2);
-  return filled ? WithoutPadding(filled) : std::string();
-}
-
-std::string TermName() {
-  const char* term = std::getenv("TERM");
-  return std::string("the terminal type TERM=") + (term ? term : "(unset)");
-}
-
-// Why the terminal library could not start on the terminal: memory it could
-// not get, or a terminal it does not know. The library says which only by
-// errno.
-std::runtime_error StartFailure(int error) {
-  if (error == ENOMEM)
-    return std::runtime_error("out of memory for " + TermName() + ": " + std::strerror(error));
-  return std::runtime_error(TermName() + " is not known here");
-}
-
-// A terminal must be known and able to move its cursor to show the screen at
-// all. Looked at before anything is sent to it, so a refused terminal gets
-// not a byte.
-void RequireUsableTerminal(int fd) {
-  int status = 0;
-  errno = 0;
-  if (setupterm(nullptr, fd, &status) != OK) throw StartFailure(errno);
-  const char* cup = TerminfoRaw("cup");
-  const bool addressable = cup && *cup;
-  const bool numeric = addressable && !TakesStringParameter(cup);
-  del_curterm(cur_term);
-  if (!addressable) throw std::runtime_error(TermName() + " cannot move the cursor");
-  if (!numeric)
-    throw std::runtime_error(TermName() + " moves the cursor by a string parameter (cup)");
-}
-
-// The bytes a crash sends, in this order: the pen reset, the alternate screen
-// blanked and left, as on the way out, and the cursor shown. Parts that would
-// not fit in room are left out, the least needed first (the blanking, then
-// the pen), so that the normal screen and the cursor always come back.
-std::string EmergencyResetText(std::size_t room) {
-  struct Part {
-    const char* Name;
-    std::string Text;
-    bool Kept = false;
-  };
-  std::array<Part, 4> parts = {{{"sgr0", {}}, {"clear", {}}, {"rmcup", {}}, {"cnorm", {}}}};
-  for (Part& part : parts) part.Text = TerminfoString(part.Name);
-  for (const std::size_t most_needed : {2, 3, 0, 1}) {
-    Part& part = parts[most_needed];
-    if (part.Text.size() > room) continue;
-    part.Kept = true;
-    room -= part.Text.size();
-  }
-  std::string text;
-  for (const Part& part : parts)
-    if (part.Kept) text += part.Text;
-  return text;
 }
 
 // An environment variable set for as long as this lives, then put back as it
@@ -329,128 +95,6 @@ SCREEN* NewScreenOfTheDrawnSize(FILE* out, FILE* in) {
   use_env(TRUE);
   use_tioctl(FALSE);
   return newterm(nullptr, out, in);
-}
-
-// Called with the modes found at start, once the terminal description is known.
-void ArmEmergencyRestore(int fd, const struct termios& found) {
-  const std::string reset = EmergencyResetText(sizeof g_emergency.Reset);
-  std::copy(reset.begin(), reset.end(), g_emergency.Reset);
-  g_emergency.ResetLength = reset.size();
-  g_emergency.Modes = found;
-  g_emergency.Fd = fd;
-  for (int signo : kFatalSignals) {
-    struct sigaction current {};
-    sigaction(signo, nullptr, &current);
-    if (current.sa_handler != SIG_DFL) continue;  // a sanitizer's own handler stays
-    struct sigaction action {};
-    action.sa_handler = OnFatalSignal;
-    sigemptyset(&action.sa_mask);
-    sigaction(signo, &action, nullptr);
-  }
-}
-
-// The colours the terminal can show: sixteen foregrounds, eight with bold for
-// the bright ones, or none (bold and reverse stand in for them).
-Palette ChoosePalette() {
-  const int colours = tigetnum("colors");
-  const bool ansi = TerminfoRaw("setaf") && TerminfoRaw("setab");
-  if (ansi && colours >= 16) return Palette::kSixteen;
-  if (colours >= 8 && (ansi || (TerminfoRaw("setf") && TerminfoRaw("setb"))))
-    return Palette::kEight;
-  return Palette::kMono;
-}
-
-// The pen a cell in attr needs on this palette.
-CellPen PenOf(std::uint8_t attr, Palette palette) {
-  const int fg = attr & 0x0F;
-  const int bg = (attr >> 4) & 0x07;
-  CellPen pen;
-  pen.Blink = (attr & kBlinkBit) != 0;
-  switch (palette) {
-    case Palette::kSixteen:
-      pen.Fg = fg;
-      pen.Bg = bg;
-      break;
-    case Palette::kEight:
-      pen.Fg = fg % 8;
-      pen.Bg = bg;
-      pen.Bold = fg >= 8;
-      break;
-    case Palette::kMono:
-      pen.Bold = fg >= 8;
-      pen.Reverse = bg != 0;
-      break;
-  }
-  return pen;
-}
-
-// The sequence that sets text-mode colour n (0-15, or 0-7 for a background):
-// in the terminal's ANSI order, or its own (text-mode) order when it has only
-// that.
-std::string ColourSequence(bool background, int n) {
-  if (TerminfoRaw(background ? "setab" : "setaf"))
-    return Terminfo1(background ? "setab" : "setaf", kAnsi[n % 8] + (n >= 8 ? 8 : 0));
-  return Terminfo1(background ? "setb" : "setf", n % 8);
-}
-
-// A relative move by n cells: the one-cell form where the terminal has one,
-// except a cursor-down that is a line feed (the terminal may turn it into a
-// new line).
-std::string Moving(const char* many, const char* one, int n) {
-  if (n == 1 && one) {
-    std::string single = TerminfoString(one);
-    if (!single.empty() && single.find('\n') == std::string::npos) return single;
-  }
-  return Terminfo1(many, n);
-}
-
-TerminalDialect DialectFromTerminfo(Palette palette) {
-  TerminalDialect d;
-  d.LastCellScrolls = TerminfoFlag("am") && !TerminfoFlag("xenl");
-  d.ErasesInPenBackground = TerminfoFlag("bce");
-  d.ClearScreen = TerminfoString("clear");
-  d.ClearToEol = TerminfoString("el");
-  d.AttrsOff = TerminfoString("sgr0");
-  d.ColoursOff = TerminfoString("op");
-  d.Bold = TerminfoString("bold");
-  d.Blink = TerminfoString("blink");
-  d.Reverse = TerminfoString("rev");
-  d.AltCharsetOn = TerminfoString("smacs");
-  d.AltCharsetOff = TerminfoString("rmacs");
-  d.AttrsOffEndsAltCharset =
-      !d.AltCharsetOff.empty() && d.AttrsOff.find(d.AltCharsetOff) != std::string::npos;
-  if (palette != Palette::kMono) {
-    for (int n = 0; n < (palette == Palette::kSixteen ? 16 : 8); ++n)
-      d.Foreground[static_cast<std::size_t>(n)] = ColourSequence(false, n);
-    for (int n = 0; n < 8; ++n) d.Background[static_cast<std::size_t>(n)] = ColourSequence(true, n);
-  }
-  d.CarriageReturn = TerminfoString("cr");
-  d.MoveTo = [](int row, int col) { return Terminfo2("cup", row - 1, col - 1); };
-  d.ToColumn = [](int col) { return Terminfo1("hpa", col - 1); };
-  d.ToRow = [](int row) { return Terminfo1("vpa", row - 1); };
-  d.Right = [](int n) { return Moving("cuf", "cuf1", n); };
-  d.Left = [](int n) { return Moving("cub", "cub1", n); };
-  d.Down = [](int n) { return Moving("cud", nullptr, n); };
-  d.Up = [](int n) { return Moving("cuu", "cuu1", n); };
-  return d;
-}
-
-// How each byte goes out: its glyph in UTF-8, or the one byte of its stand-in
-// (from the alternate character set when the stand-in is a line-drawing one).
-GlyphBytes GlyphBytesOf(std::uint8_t byte, bool utf8) {
-  GlyphBytes out;
-  if (utf8) {
-    const char32_t glyph = Cp437Glyph(byte);
-    out.Bytes = EncodeUtf8(glyph);
-    out.Blank = glyph == U' ';
-    return out;
-  }
-  const Glyph glyph = GlyphOf(byte, false);
-  out.AltCharset = glyph.Attrs != 0;
-  out.Bytes =
-      std::string(1, glyph.Wch >= 0 && glyph.Wch <= 0xFF ? static_cast<char>(glyph.Wch) : '?');
-  out.Blank = !out.AltCharset && out.Bytes == " ";
-  return out;
 }
 
 ScreenWriter MakeScreenWriter(Palette palette, bool utf8) {
@@ -535,7 +179,7 @@ void CursesTerminal::State::Start() {
   set_term(Screen);
   Started = true;
   Signals.HoldTerminal(true);
-  ArmEmergencyRestore(out_fd, found);
+  ArmCrashRestore(out_fd, found);
   raw();
   noecho();
   nonl();
@@ -551,14 +195,7 @@ void CursesTerminal::State::Start() {
 
 // The terminal's own sequence for attr's colours, as the palette draws a cell.
 std::string CursesTerminal::State::PenFor(std::uint8_t attr) const {
-  const CellPen cell = PenOf(attr, Colours);
-  std::string pen;
-  if (cell.Blink) pen += TerminfoString("blink");
-  if (cell.Bold) pen += TerminfoString("bold");
-  if (cell.Reverse) pen += TerminfoString("rev");
-  if (cell.Fg >= 0) pen += ColourSequence(false, cell.Fg);
-  if (cell.Bg >= 0) pen += ColourSequence(true, cell.Bg);
-  return pen;
+  return PenSequence(attr, Colours);
 }
 
 void CursesTerminal::State::Paint() {
@@ -816,7 +453,7 @@ void CursesTerminal::Shutdown(std::string_view farewell,
   State& s = *state_;
   if (s.ShutDown) return;
   s.ShutDown = true;
-  g_emergency.Fd = -1;
+  DisarmCrashRestore();
   std::string pen;
   std::string reset;
   if (s.Started) {

@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "console/colours.h"
 #include "frame/program_exit.h"
 
 namespace filedesk {
@@ -40,7 +41,7 @@ std::string DiskErrorLine(const IoFailure& failure) {
 void DiskErrorHalt(Console& con, const Host& host) {
   static constexpr const char* kFirst = "DiSK ERR0R - MAYBE iLLEGAL DRiVE 0R PATH!";
   static constexpr const char* kSecond = "HALTiNG!!!!";
-  static constexpr int kErrorColour = 12;  // light red
+  static constexpr int kErrorColour = kLightRed;
   con.SetFg(kErrorColour);
   con.ClearScreen();
   con.PutLine(kFirst);

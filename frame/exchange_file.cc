@@ -29,6 +29,11 @@ std::vector<std::string> BrowserResultLines(const Session& session) {
   return session.Flags.ResultLines(session.Mode == ModeUpload);
 }
 
+std::string_view WithoutPadBlanks(std::string_view text) {
+  const std::size_t end = text.find_last_not_of(' ');
+  return text.substr(0, end == std::string_view::npos ? 0 : end + 1);
+}
+
 std::string MenuKeyword(int item) {
   static const std::array<const char*, 5> kKeywords = {"**VIEW", "**DL", "**UL", "**EDIT", "**!"};
   return kKeywords.at(item - 1);

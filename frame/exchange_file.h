@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "frame/program.h"
@@ -17,6 +18,10 @@ void ReadViewerCommand(Program& p);
 
 // The browser's results: the flag list's lines, with the total in upload mode.
 std::vector<std::string> BrowserResultLines(const Session& session);
+
+// A name or path as the browser writes it, its pad blanks dropped: a listed
+// name never ends in a blank, so every trailing blank is padding.
+std::string_view WithoutPadBlanks(std::string_view text);
 
 // The keyword line of menu item 1 to 5.
 std::string MenuKeyword(int item);

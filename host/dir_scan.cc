@@ -13,7 +13,7 @@
 #include <cstring>
 #include <memory>
 
-#include "console/cp437.h"
+#include "base/cp437.h"
 #include "host/entry_access.h"
 #include "host/host_name.h"
 #include "host/io_error.h"

@@ -10,7 +10,8 @@
 #include <memory>
 #include <optional>
 
-#include "console/cp437.h"
+#include "base/cp437.h"
+#include "host/host.h"
 #include "host/host_name.h"
 #include "host/io_error.h"
 
@@ -136,7 +137,7 @@ std::string DrivePaths::HostPathBelowRoot(int drive, std::string_view below_root
 }
 
 std::string DrivePaths::ShownDir() const {
-  std::string shown{static_cast<char>('A' + current_), ':', '\\'};
+  std::string shown = DriveRoot(static_cast<char>('A' + current_));
   const Walk& walk = walked_[current_];
   for (std::size_t i = 0; i < walk.size(); ++i) {
     if (i > 0) shown += '\\';
@@ -146,7 +147,6 @@ std::string DrivePaths::ShownDir() const {
 }
 
 IoResult DrivePaths::Change(std::string_view path) {
-  path = WithoutPadBlanks(path);
   if (path.size() >= 2 && path[1] == ':') {
     const char letter = static_cast<char>(path[0] & ~0x20);  // ASCII upper case
     if (IoResult missing = DriveMissing(letter)) return missing;

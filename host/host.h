@@ -21,6 +21,11 @@ struct TimeOfDay {
   std::uint16_t Hundredths = 0;
 };
 
+// The root of the drive of letter, as every drive path begins: "C:\".
+inline std::string DriveRoot(char letter) { return {letter, ':', '\\'}; }
+// The drive of letter as DriveSize and DriveFree number it: 1 for A.
+inline int DriveNumber(char letter) { return letter - 'A' + 1; }
+
 // Attribute bits of a directory entry.
 enum EntryAttr : std::uint8_t {
   kAttrReadOnly = 0x01,

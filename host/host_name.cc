@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "console/cp437.h"
+#include "base/cp437.h"
 
 namespace filedesk {
 
@@ -28,11 +28,6 @@ bool AppendShowableName(std::string_view host_name, std::string& names) {
   if (Showable(std::string_view(names).substr(start))) return true;
   names.resize(start);
   return false;
-}
-
-std::string_view WithoutPadBlanks(std::string_view text) {
-  const std::size_t end = text.find_last_not_of(' ');
-  return text.substr(0, end == std::string_view::npos ? 0 : end + 1);
 }
 
 }  // namespace filedesk

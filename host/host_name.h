@@ -17,8 +17,4 @@ std::optional<std::string> ShowableName(std::string_view host_name);
 // block); false, with names as it was, when the name cannot be shown.
 bool AppendShowableName(std::string_view host_name, std::string& names);
 
-// A name or path as the browser writes it, its pad blanks dropped: a listed
-// name never ends in a blank, so every trailing blank is padding.
-std::string_view WithoutPadBlanks(std::string_view text);
-
 }  // namespace filedesk

@@ -9,7 +9,7 @@
 #include <utility>
 #include <variant>
 
-#include "console/cp437.h"
+#include "base/cp437.h"
 #include "host/dir_scan.h"
 #include "host/drive_paths.h"
 #include "host/io_error.h"

@@ -16,7 +16,7 @@
 #include <memory>
 #include <thread>
 
-#include "console/unique_fd.h"
+#include "base/unique_fd.h"
 
 namespace filedesk {
 

@@ -14,7 +14,7 @@
 #include <variant>
 #include <vector>
 
-#include "console/unique_fd.h"
+#include "base/unique_fd.h"
 #include "host/host.h"
 #include "host/io_error.h"
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "console/colours.h"
 #include "console/key_codes.h"
 #include "frame/exchange_file.h"
 #include "menu/title_picture.h"
@@ -16,12 +17,12 @@ int ItemRow(int item) { return 12 + item; }
 std::string_view ItemText(int item) { return kMenuItems[item - 1]; }
 
 // The items, and the bar over the one chosen with its two half-blocks.
-constexpr int kItemColour = 3;          // cyan
-constexpr int kItemBackground = 0;      // black
-constexpr int kBarTextColour = 0;       // black
-constexpr int kBarBackground = 7;       // light grey
-constexpr int kBarLeftEdgeColour = 15;  // white
-constexpr int kBarRightEdgeColour = 8;  // dark grey
+constexpr int kItemColour = kCyan;
+constexpr int kItemBackground = kBlack;
+constexpr int kBarTextColour = kBlack;
+constexpr int kBarBackground = kLightGrey;
+constexpr int kBarLeftEdgeColour = kWhite;
+constexpr int kBarRightEdgeColour = kDarkGrey;
 
 // White left half-block, the text in black, dark grey right half-block, all on
 // light grey; the text cursor rests after it.

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "browser/browse_loop.h"
+#include "browser/grid_geometry.h"
 #include "console/key_codes.h"
 #include "tests/support/browser_rig.h"
 
@@ -23,8 +24,6 @@ using testing::BrowserTree;
 using testing::EntryFileName;
 using testing::RowBytes;
 using testing::ScriptKeys;
-
-constexpr int kColX[] = {3, 18, 33, 48, 63};
 
 // Table entry e of a root listing made by MakeEntryFiles, as the grid shows it.
 std::string RootEntryCell(int e) {

@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/startup.h"
 #include "browser/browser_run.h"
-#include "frame/startup.h"
 #include "tests/support/browser_rig.h"
 
 namespace filedesk {
@@ -31,7 +31,6 @@ TEST(BrowserStartUp, UploadRunFromCalibrationToResults) {
   // Whatever a run held before start-up is emptied.
   fx.p.session.Flags.Add("C:\\stale", 99);
   fx.b.Tick = 100;
-  fx.b.PadTable = {};  // the rig's preparation undone: start-up pads the names
   fx.host.ScriptTimes({Second(1), Second(2), Second(2), Second(2), Second(3)});  // 2 reads: 6
   testing::ScriptKeys(fx.keys, "d \x1b");  // flag a.txt, leave
 

@@ -11,9 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include "app/startup.h"
 #include "browser/browse_loop.h"
 #include "console/key_codes.h"
-#include "frame/startup.h"
 #include "tests/support/browser_rig.h"
 #include "tests/support/child_process.h"
 #include "tests/support/screen_text.h"
@@ -70,14 +70,14 @@ TEST_F(EnterDirectoryTest, EntersWhatTheEntryNames) {
     const char* name;
     int attr;  // set in the table; -1 leaves the listed byte
     const char* after;
-    bool rescan;
+    bool rescan;  // the outcome Rescan; else Nothing
   };
   const Case cases[] = {
       {"SUB", ".", -1, "C:\\SUB", false},
       {"SUB/DEEP", "C:\\", -1, "C:\\", true},
       {"", "C:\\", -1, "C:\\", true},  // already at the root: entered again
       {"SUB/DEEP", "..", -1, "C:\\SUB", true},
-      {"SUB", "DEEP", -1, "C:\\SUB\\DEEP", true},  // the pad blanks do not count
+      {"SUB", "DEEP", -1, "C:\\SUB\\DEEP", true},  // by its name, without pad blanks
       {"SUB", "LongDirectoryName", -1, "C:\\SUB\\LongDirectoryName", true},
       {"SUB", "f.txt", -1, "C:\\SUB", false},
       {"", "top.txt", -1, "C:\\", false},
@@ -93,13 +93,10 @@ TEST_F(EnterDirectoryTest, EntersWhatTheEntryNames) {
     BrowserRig& r = Start(c.start);
     ASSERT_TRUE(r.CursorOn(c.name));
     if (c.attr >= 0) r.b.Table.At(r.b.CursorEntry()).Attr = static_cast<std::uint8_t>(c.attr);
-    r.b.Key = 13;
-    EnterDirectory(r.b);
+    const KeyOutcome outcome = EnterDirectory(r.b);
     EXPECT_EQ(r.host.GetCurrentDir(), c.after);
     EXPECT_EQ(r.host.TakeIoError(), 0);
-    EXPECT_EQ(r.b.Redraw, c.rescan);
-    EXPECT_EQ(r.b.Rescan, c.rescan);
-    EXPECT_EQ(r.b.Key, 13);
+    EXPECT_EQ(outcome, c.rescan ? KeyOutcome::Rescan : KeyOutcome::Nothing);
   }
 }
 
@@ -167,8 +164,7 @@ TEST(EnterDirectoryFailure, DirectoryThatCannotBeEnteredStopsTheRun) {
     if (!r.CursorOn("LOCKED")) return std::string("LOCKED not listed");
     const int attr = r.b.Table.At(r.b.CursorEntry()).Attr;
     chmod(locked.c_str(), 0);
-    EnterDirectory(r.b);
-    const bool rescan = r.b.Rescan;
+    const bool rescan = EnterDirectory(r.b) == KeyOutcome::Rescan;
     const auto exit = r.RunToExit([&] { RescanPass(r.b); });
     return "attr " + std::to_string(attr) + ", rescan " + std::to_string(rescan) + ", exit " +
            (exit ? std::to_string(exit->Code) + " " + exit->Farewell.substr(0, kDiskErrorSize)
@@ -271,7 +267,6 @@ TEST(DriveSelectProbe, ProbesFromDAndOffersTheDrivesUpToTheFirstGap) {
     r.keys.Key(kKeyEsc);
     DriveSelect(r.b);
 
-    EXPECT_EQ(r.b.MaxDrive, c.max_drive);
     EXPECT_EQ(r.keys.sleeps, std::vector<unsigned>(c.dots, 250));
     ASSERT_EQ(r.term.at_pause.size(), std::size_t(c.dots));
     const CellImage& probing = r.term.at_pause.back();
@@ -303,8 +298,7 @@ TEST_F(DriveSelectTest, BoxMovesWithLeftAndRightWithinTheOfferedDrives) {
   r.keys.Extended(kScanRight);
   r.keys.Keys("MMK");
   r.keys.Key(kKeyEsc);
-  r.b.Key = 'd';
-  DriveSelect(r.b);
+  const KeyOutcome outcome = DriveSelect(r.b);
 
   const int expected[] = {0, 0, 0, 1, 1, 2, 3, 3, 2};  // before each key is read
   ASSERT_EQ(r.term.at_key.size(), std::size(expected));
@@ -312,10 +306,8 @@ TEST_F(DriveSelectTest, BoxMovesWithLeftAndRightWithinTheOfferedDrives) {
     SCOPED_TRACE(i);
     ExpectDialog(r.term.at_key[i], 33, 3, expected[i]);
   }
-  // Esc: the old drive and directory, a rescan, and no Esc left for the loop.
-  EXPECT_EQ(r.b.Key, 0);
-  EXPECT_TRUE(r.b.Redraw);
-  EXPECT_TRUE(r.b.Rescan);
+  // Esc: the old drive and directory, and a rescan.
+  EXPECT_EQ(outcome, KeyOutcome::Rescan);
   EXPECT_EQ(r.b.Drive, 'C');
   EXPECT_EQ(r.host.GetCurrentDir(), "C:\\sub\\deeper");
   EXPECT_EQ(r.host.TakeIoError(), 0);
@@ -324,11 +316,9 @@ TEST_F(DriveSelectTest, BoxMovesWithLeftAndRightWithinTheOfferedDrives) {
 TEST_F(DriveSelectTest, EnterChangesToTheRootOfTheChosenDrive) {
   BrowserRig& r = Start("CD", "sub");
   r.keys.Keys("MMM\r");
-  DriveSelect(r.b);
+  EXPECT_EQ(DriveSelect(r.b), KeyOutcome::Rescan);
   EXPECT_EQ(r.b.Drive, 'D');
   EXPECT_EQ(r.host.GetCurrentDir(), "D:\\");
-  EXPECT_EQ(r.b.Key, 0);
-  EXPECT_TRUE(r.b.Redraw && r.b.Rescan);
 
   r.Rescan();
   r.keys.Keys("MM\r");  // back to C: its root, not the directory it was in
@@ -349,7 +339,9 @@ TEST(DriveSelectEsc, ReturnsToADriveTheDialogDoesNotOffer) {
   r.keys.Keys("MMM");
   r.keys.Key(kKeyEsc);
   DriveSelect(r.b);
-  EXPECT_EQ(r.b.MaxDrive, 3);
+  // A to D offered, the box stopped at D.
+  ASSERT_EQ(r.term.at_key.size(), 4u);
+  ExpectDialog(r.term.at_key.back(), 33, 3, 3);
   EXPECT_EQ(r.host.GetCurrentDir(), "F:\\sub\\deeper");
   EXPECT_EQ(r.host.TakeIoError(), 0);
 }
@@ -360,8 +352,7 @@ TEST_F(DriveSelectTest, EscAfterTheDirectoryWentStopsAtTheRescan) {
   BrowserRig& r = Start("CD", "sub/deeper");
   ASSERT_EQ(rmdir(tree.Path("C/sub/deeper").c_str()), 0);
   r.keys.Key(kKeyEsc);
-  DriveSelect(r.b);
-  EXPECT_TRUE(r.b.Rescan);
+  EXPECT_EQ(DriveSelect(r.b), KeyOutcome::Rescan);
   const auto exit = r.RunToExit([&] { RescanPass(r.b); });
   ASSERT_TRUE(exit.has_value());
   EXPECT_EQ(exit->Code, 1);

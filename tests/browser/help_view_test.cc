@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/cp437.h"
 #include "browser/browse_loop.h"
-#include "console/cp437.h"
 #include "console/key_codes.h"
 #include "tests/support/browser_rig.h"
 #include "tests/support/hostile_names.h"
@@ -119,20 +119,16 @@ TEST_F(HelpTest, ShowsTheHelpTextRowByRow) {
   }
 }
 
-TEST_F(HelpTest, WaitsForEnterAloneAndLeavesKeyAlone) {
+TEST_F(HelpTest, WaitsForEnterAloneAndAsksForARescan) {
   BrowserRig& r = *rig;
   r.Rescan();
   r.keys.Keys("x ?");
   r.keys.Key(kKeyEsc);
   r.keys.Extended(kScanF5);
   r.keys.Keys("\r");
-  r.b.Key = '?';
-  ShowHelp(r.b);
+  EXPECT_EQ(ShowHelp(r.b), KeyOutcome::Rescan);
   EXPECT_TRUE(r.keys.ScriptDone());
   EXPECT_EQ(r.keys.keys_read, 7);
-  EXPECT_EQ(r.b.Key, '?');
-  EXPECT_TRUE(r.b.Redraw);
-  EXPECT_TRUE(r.b.Rescan);
   EXPECT_EQ(r.con.CursorCol(), 1);
   EXPECT_EQ(r.con.CursorRow(), 23);
 }
@@ -212,11 +208,10 @@ TEST_F(ViewTest, EmptyOrBlankViewerCommandRunsNothing) {
     r.p.session.ViewerCommand = command;
     ASSERT_TRUE(r.CursorOn("FILE.TXT"));
     const CellImage before = r.Screen();
-    ViewEntry(r.b);
+    EXPECT_EQ(ViewEntry(r.b), KeyOutcome::Nothing);
     EXPECT_TRUE(r.host.commands.empty());
     EXPECT_EQ(r.keys.hand_overs, 0);
     EXPECT_EQ(r.Screen(), before);
-    EXPECT_FALSE(r.b.Redraw);
   }
 }
 
@@ -267,7 +262,7 @@ TEST_F(ViewTest, ShellGetsTheNameAsOneWord) {
     SCOPED_TRACE(c.argument);
     tree.MakeFile("record", "");
     r.b.Table.Reset(2, 32);
-    r.b.Table.Append(RootEntryName('C'), 0x10, 0, false);
+    r.b.Table.Append(DriveRoot('C'), 0x10, 0, false);
     r.b.Table.Append(c.listed, 0x20, 0, false);
     r.CursorOnEntry(2);
     r.host.commands.clear();
@@ -383,9 +378,9 @@ TEST_F(ViewTest, ViewerRunsInTheListedDirectory) {
   EXPECT_EQ(Contents(tree.Path("record")), "deep content");
 }
 
-// The screen is saved into the title picture's storage and put back whole,
-// whatever the viewer did to it, and the terminal is lent to the viewer for
-// just that time. Only the counters and the grid are drawn again.
+// The screen is put back whole, whatever the viewer did to it, and the
+// terminal is lent to the viewer for just that time. Only the counters and the
+// grid are drawn again.
 TEST_F(ViewTest, ScreenAndTerminalComeBackAfterTheViewer) {
   BrowserRig& r = Start();
   r.p.session.ViewerCommand = "view";
@@ -398,18 +393,14 @@ TEST_F(ViewTest, ScreenAndTerminalComeBackAfterTheViewer) {
     r.con.ClearScreen();
     r.con.PutText("the viewer was here");
   };
-  r.b.Key = 'v';
-  ViewEntry(r.b);
+  const KeyOutcome outcome = ViewEntry(r.b);
 
   EXPECT_EQ(lent_during_viewer, 1);
   EXPECT_EQ(r.keys.hand_overs, 1);
   EXPECT_EQ(r.keys.take_backs, 1);
   EXPECT_FALSE(r.keys.handed_over);
   EXPECT_EQ(r.Screen(), before);
-  EXPECT_EQ(r.b.ViewerSaveArea, before);
-  EXPECT_TRUE(r.b.Redraw);
-  EXPECT_FALSE(r.b.Rescan);
-  EXPECT_EQ(r.b.Key, 'v');
+  EXPECT_EQ(outcome, KeyOutcome::Redraw);
 }
 
 // V, v and the second bytes of Shift-F3 and Ctrl-PgDn run the viewer on the

@@ -13,9 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include "base/cp437.h"
 #include "browser/browser_run.h"
 #include "browser/dir_table.h"
-#include "console/cp437.h"
+#include "browser/grid_geometry.h"
 #include "tests/support/browser_rig.h"
 #include "tests/support/hostile_names.h"
 
@@ -64,8 +65,8 @@ std::map<std::string, int> CheckListing(const TempTree& tree, const HostileGroup
     entries[name] = e;
     EXPECT_EQ(IsDirectory(entry.Attr), row->second->listed_as_dir) << row->second->why;
     // Entries 1 to 90 make the first page, column by column.
-    const int col = r.b.ColX[(e - 1) / kGridRows];
-    const int screen_row = (e - 1) % kGridRows + 5;
+    const int col = kColX[(e - 1) / kGridRows];
+    const int screen_row = kGridTopRow + (e - 1) % kGridRows;
     EXPECT_EQ(RowBytes(r.Screen(), screen_row, col, col + 12), GridCellBytes(name))
         << row->second->why;
     EXPECT_EQ(r.Screen().Attr(col, screen_row), row->second->listed_as_dir ? 0x0F : 0x07)

@@ -8,10 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include "app/startup.h"
 #include "browser/browse_loop.h"
 #include "console/key_codes.h"
 #include "frame/exchange_file.h"
-#include "frame/startup.h"
 #include "tests/support/browser_rig.h"
 #include "tests/support/screen_text.h"
 #include "tests/support/temp_tree.h"
@@ -51,11 +51,13 @@ std::string Field(std::string text) {
 
 class ToggleFlagTest : public ::testing::Test, protected BrowserTree {
  protected:
-  // Space on the listed name.
+  // Space on the listed name; outcome is what it asked of the browse loop.
   void Space(std::string_view name) {
     ASSERT_TRUE(rig->CursorOn(name)) << name;
-    ToggleFlag(rig->b);
+    outcome = ToggleFlag(rig->b);
   }
+
+  KeyOutcome outcome = KeyOutcome::Nothing;
 
   const FlagList& flags() const { return rig->p.session.Flags; }
 };
@@ -82,8 +84,7 @@ TEST_F(ToggleFlagTest, KeepsTheOrderOfFlaggingAndClosesTheGapOfAnUnflaggedPath) 
   // The counters follow at once; the grid is left to the next inner pass.
   EXPECT_EQ(FilesCounter(r.Screen()), Field("FiLES FLAGGED : 2"));
   EXPECT_EQ(KbCounter(r.Screen()), Field("KB    FLAGGED : 2 K"));
-  EXPECT_FALSE(r.b.Redraw);
-  EXPECT_FALSE(r.b.Rescan);
+  EXPECT_EQ(outcome, KeyOutcome::Nothing);
 }
 
 TEST_F(ToggleFlagTest, RootPathKeepsThePadBlanksAndTheKilobytesTruncate) {
@@ -114,11 +115,10 @@ TEST_F(ToggleFlagTest, DirectoriesAndTheRootEntryAreNotFlagged) {
     r.con.PutText("stale counters");
     r.con.GotoCell(41, 25);
     r.con.PutText("stale counters");
-    ToggleFlag(r.b);
+    EXPECT_EQ(ToggleFlag(r.b), KeyOutcome::Nothing);
     EXPECT_EQ(flags().Count(), 0);
     EXPECT_EQ(flags().Bytes(), 0);
     EXPECT_FALSE(r.b.Table.At(r.b.CursorEntry()).Marked);
-    EXPECT_FALSE(r.b.Redraw || r.b.Rescan);
     EXPECT_EQ(r.Screen(), listing);
     EXPECT_TRUE(r.keys.sleeps.empty());
   }
@@ -256,7 +256,7 @@ TEST_F(FlagLimitTest, FortiethFileIsStillFlagged) {
   EXPECT_EQ(flags().Count(), 40);
   EXPECT_EQ(flags().Paths()[39], "C:\\" + Listed("F40"));
   EXPECT_EQ(flags().Bytes(), 40 * 41 / 2);
-  EXPECT_FALSE(r.b.Redraw || r.b.Rescan);
+  EXPECT_EQ(outcome, KeyOutcome::Nothing);
   EXPECT_TRUE(r.keys.sleeps.empty());
   EXPECT_EQ(FilesCounter(r.Screen()), Field("FiLES FLAGGED : 40"));
 }
@@ -272,15 +272,14 @@ TEST_F(FlagLimitTest, WithFortyFlaggedEverySpaceShowsTheLimitMessage) {
 
   for (const char* name : {"F41", "F01", "F40", "DIR", "C:\\"}) {
     SCOPED_TRACE(name);
-    r.b.Redraw = r.b.Rescan = false;
+    outcome = KeyOutcome::Nothing;
     r.keys.sleeps.clear();
     Space(name);
     EXPECT_EQ(flags().Paths(), full.Paths());
     EXPECT_EQ(flags().Count(), 40);
     EXPECT_EQ(flags().Bytes(), full.Bytes());
     EXPECT_EQ(Marks(r.b.Table), marks);
-    EXPECT_TRUE(r.b.Redraw);
-    EXPECT_TRUE(r.b.Rescan);
+    EXPECT_EQ(outcome, KeyOutcome::Rescan);
     EXPECT_EQ(r.keys.sleeps, std::vector<unsigned>{2000});
 
     // The message was on screen during the pause: the work area cleared, the

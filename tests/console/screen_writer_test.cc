@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "console/cp437.h"
+#include "base/cp437.h"
 
 namespace filedesk {
 namespace {

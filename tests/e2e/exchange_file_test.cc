@@ -22,7 +22,7 @@
 
 #include <gtest/gtest.h>
 
-#include "console/unique_fd.h"
+#include "base/unique_fd.h"
 #include "tests/support/child_process.h"
 #include "tests/support/filedesk_options.h"
 #include "tests/support/pty_session.h"

@@ -16,7 +16,7 @@
 
 #include <gtest/gtest.h>
 
-#include "console/cp437.h"
+#include "base/cp437.h"
 #include "menu/title_picture.h"
 #include "tests/e2e/known_screens.h"
 #include "tests/support/crafted_terminfo.h"

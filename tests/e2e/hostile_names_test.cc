@@ -17,7 +17,8 @@
 
 #include <gtest/gtest.h>
 
-#include "console/cp437.h"
+#include "base/cp437.h"
+#include "browser/grid_geometry.h"
 #include "tests/support/filedesk_options.h"
 #include "tests/support/hostile_names.h"
 #include "tests/support/process_stat.h"
@@ -28,14 +29,12 @@
 namespace filedesk::testing {
 namespace {
 
-constexpr int kColX[] = {3, 18, 33, 48, 63};
-
 // The grid cell of entry e (1-based) on an unscrolled page.
 struct GridCell {
   int col = 0;
   int row = 0;
 };
-GridCell CellOf(int e) { return {kColX[(e - 1) / 18], (e - 1) % 18 + 5}; }
+GridCell CellOf(int e) { return {kColX[(e - 1) / kGridRows], kGridTopRow + (e - 1) % kGridRows}; }
 
 // The first cell of entry e's name that shows a glyph: a blank shows only its
 // background, so its foreground and blink are not on the screen to be read.
@@ -124,7 +123,8 @@ void ExpectIdle(PtySession& s) {
   s.WaitFor([](const PtySession&) { return false; }, std::chrono::milliseconds(1000));
   const std::optional<ProcessStat> after = ReadProcessStat(s.Pid());
   ASSERT_TRUE(after.has_value());
-  EXPECT_LT(after->cpu_ticks - before->cpu_ticks, sysconf(_SC_CLK_TCK) / 4) << "CPU ticks in one idle second";
+  EXPECT_LT(after->cpu_ticks - before->cpu_ticks, sysconf(_SC_CLK_TCK) / 4)
+      << "CPU ticks in one idle second";
 }
 
 void ExpectOnlyGlyphsAndSequences(const std::string& out, bool utf8) {
@@ -191,14 +191,13 @@ TEST_P(HostileNamesEndToEnd, ShownAsGlyphsOrNotAtAllViewedAndFlaggedExactly) {
     int at = 1;
     for (const auto& [entry, n] : shown) {
       if (!n->flag) continue;
-      const int e = entry;  // the lambdas below capture a variable: clang before 16 takes no binding
+      const int e =
+          entry;  // the lambdas below capture a variable: clang before 16 takes no binding
       ASSERT_TRUE(MoveTo(s, at, e));
       at = e;
       s.Send(" ");
-      ASSERT_TRUE(s.WaitFor([e](const PtySession& t) {
-        return InkOf(t, e).blink;
-      })) << "flag on "
-          << Escaped(*n->shown) << "\n"
+      ASSERT_TRUE(s.WaitFor([e](const PtySession& t) { return InkOf(t, e).blink; }))
+          << "flag on " << Escaped(*n->shown) << "\n"
           << s.ScreenText();
       // The viewer on it gets the host's name as one word, a leading dash
       // behind "./"; the screen comes back with the cursor and the flag.
@@ -207,8 +206,7 @@ TEST_P(HostileNamesEndToEnd, ShownAsGlyphsOrNotAtAllViewedAndFlaggedExactly) {
       s.Send("V");
       ASSERT_TRUE(s.WaitFor([&](const PtySession& t) {
         return Contents(record) == recorded && Count(t.Output(), "\033[?1049h") > handed_back &&
-               CursorOn(t, e) && InkOf(t, e).blink &&
-               AllShown(t, group, utf8);
+               CursorOn(t, e) && InkOf(t, e).blink && AllShown(t, group, utf8);
       })) << "viewer on "
           << Escaped(*n->shown) << "\n"
           << Escaped(Contents(record));

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "console/cp437.h"
+#include "base/cp437.h"
 #include "tests/support/cell_graphics.h"
 
 namespace filedesk::testing {

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "console/cp437.h"
+#include "base/cp437.h"
 #include "tests/support/filedesk_options.h"
 #include "tests/support/menu_run.h"
 #include "tests/support/pty_session.h"

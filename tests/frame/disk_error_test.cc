@@ -11,8 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/startup.h"
 #include "console/key_codes.h"
-#include "frame/startup.h"
 #include "tests/support/key_script.h"
 #include "tests/support/program_fixture.h"
 #include "tests/support/temp_tree.h"

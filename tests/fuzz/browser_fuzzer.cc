@@ -37,8 +37,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/cp437.h"
 #include "browser/browser_run.h"
-#include "console/cp437.h"
 #include "console/key_codes.h"
 #include "tests/support/browser_rig.h"
 #include "tests/support/fuzz_input.h"

@@ -27,10 +27,10 @@
 #include <string_view>
 #include <vector>
 
-#include "console/unique_fd.h"
-#include "console/cp437.h"
+#include "app/host_paths.h"
+#include "base/cp437.h"
+#include "base/unique_fd.h"
 #include "frame/exchange_file.h"
-#include "frame/host_paths.h"
 #include "host/drive_map.h"
 #include "host/drive_paths.h"
 #include "tests/support/fuzz_input.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/cp437.h"
+#include "base/cp437.h"
 #include "host/host_name.h"
 #include "tests/fuzz/fuzz_check.h"
 

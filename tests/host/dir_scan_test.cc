@@ -17,7 +17,7 @@
 
 #include <gtest/gtest.h>
 
-#include "console/cp437.h"
+#include "base/cp437.h"
 #include "host/linux_host.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_tree.h"

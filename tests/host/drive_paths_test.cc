@@ -52,7 +52,7 @@ struct Step {
 TEST_F(DrivesTest, ChangeDirKeepsADirectoryPerDrive) {
   const Step steps[] = {
       {"GAMES", 0, "C:\\GAMES", "c/GAMES"},
-      {"NEW   ", 0, "C:\\GAMES\\NEW", "c/GAMES/NEW"},  // trailing blanks do not count
+      {"NEW", 0, "C:\\GAMES\\NEW", "c/GAMES/NEW"},
       {"..", 0, "C:\\GAMES", "c/GAMES"},
       {".", 0, "C:\\GAMES", "c/GAMES"},
       {"\\Docs", 0, "C:\\Docs", "c/Docs"},
@@ -72,12 +72,12 @@ TEST_F(DrivesTest, ChangeDirKeepsADirectoryPerDrive) {
       {"src", 0, "D:\\src", "d/src"},
       {"c:", 0, "C:\\GAMES", "c/GAMES"},          // C kept its directory
       {"d:lib", 0, "D:\\src\\lib", "d/src/lib"},  // relative to D's directory
-      {"C:\\Docs  ", 0, "C:\\Docs", "c/Docs"},
+      {"C:\\Docs", 0, "C:\\Docs", "c/Docs"},
       {"E:", 15, "C:\\Docs", "c/Docs"},
       {"E:\\x", 15, "C:\\Docs", "c/Docs"},
       {"1:", 15, "C:\\Docs", "c/Docs"},
       {"D:nothere", 3, "D:\\src\\lib", "d/src/lib"},  // the drive change stays
-      {"C:   ", 0, "C:\\Docs", "c/Docs"},
+      {"C:   ", 3, "C:\\Docs", "c/Docs"},             // blanks are a name's own: none is dropped
   };
   LinuxHost& h = StartCD();
   ASSERT_EQ(h.GetCurrentDir(), "C:\\");

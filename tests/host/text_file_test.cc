@@ -23,7 +23,7 @@
 
 #include <gtest/gtest.h>
 
-#include "console/unique_fd.h"
+#include "base/unique_fd.h"
 #include "host/linux_host.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_tree.h"

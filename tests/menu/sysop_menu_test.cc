@@ -17,8 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/startup.h"
 #include "console/key_codes.h"
-#include "frame/startup.h"
 #include "menu/title_picture.h"
 #include "tests/support/child_process.h"
 #include "tests/support/key_script.h"

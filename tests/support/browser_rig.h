@@ -20,6 +20,7 @@
 #include "browser/browser.h"
 #include "browser/dir_table.h"
 #include "browser/grid.h"
+#include "browser/grid_geometry.h"
 #include "browser/screen_frame.h"
 #include "console/console.h"
 #include "frame/program.h"
@@ -32,16 +33,9 @@
 
 namespace filedesk::testing {
 
-// Sets b up as the browser's start-up leaves it, without the calibration: the
-// mode, padded names, the grid columns, and a status line that never changes
-// unless a test sets Threshold.
-inline void PrepareForBrowser(Browser& b, RunMode mode = ModeDownload) {
-  b.session.Mode = mode;
-  FillPadTable(b);
-  b.ColX = {3, 18, 33, 48, 63};
-  b.Tick = 0;
-  b.Threshold = 1 << 30;
-}
+// A threshold the idle polls of a test never reach: the status line does not
+// change unless a test sets Threshold.
+inline constexpr std::int32_t kStatusLineStill = 1 << 30;
 
 // MemoryTerminal plus a copy of the image shown when each key byte is read and
 // when each pause begins.
@@ -103,11 +97,12 @@ inline CellImage Visible(CellImage image) {
 
 class BrowserRig {
  public:
-  // The browser on these drives in mode, prepared (PrepareForBrowser) but with
-  // nothing drawn or listed yet.
+  // The browser on these drives in mode, as a new one is, without the
+  // calibration (its status line still), nothing drawn or listed yet.
   explicit BrowserRig(HostOptions options, RunMode mode = ModeDownload)
       : host(std::move(options), io) {
-    PrepareForBrowser(b, mode);
+    p.session.Mode = mode;
+    b.Threshold = kStatusLineStill;
   }
 
   SnapshotTerminal term;
@@ -126,7 +121,6 @@ class BrowserRig {
   void Rescan() {
     RescanPass(b);
     b.Row = b.Col = b.Top = 0;
-    b.Redraw = b.Rescan = false;
     DrawFlagCounters(b);
     DrawGrid(b);
   }
@@ -154,8 +148,8 @@ class BrowserRig {
   // Puts the grid cursor on entry e of an unscrolled grid.
   void CursorOnEntry(int e) {
     b.Top = 0;
-    b.Col = (e - 1) / 18;
-    b.Row = (e - 1) % 18;
+    b.Col = (e - 1) / kGridRows;
+    b.Row = (e - 1) % kGridRows;
   }
   // Puts the cursor on the listed name; false when it is not listed.
   bool CursorOn(std::string_view name) {

@@ -1,6 +1,6 @@
 #include "tests/support/browser_screen.h"
 
-#include "console/cp437.h"
+#include "base/cp437.h"
 
 namespace filedesk::testing {
 

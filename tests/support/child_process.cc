@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <exception>
 
-#include "console/unique_fd.h"
+#include "base/unique_fd.h"
 
 namespace filedesk::testing {
 

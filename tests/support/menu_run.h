@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "frame/startup.h"
+#include "app/startup.h"
 #include "tests/support/program_fixture.h"
 #include "tests/support/temp_tree.h"
 

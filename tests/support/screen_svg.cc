@@ -6,7 +6,7 @@
 #include <tuple>
 #include <utility>
 
-#include "console/cp437.h"
+#include "base/cp437.h"
 #include "tests/support/cell_graphics.h"
 
 namespace filedesk::testing {

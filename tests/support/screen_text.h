@@ -7,8 +7,8 @@
 #include <ostream>
 #include <string>
 
+#include "base/cp437.h"
 #include "console/cell_image.h"
-#include "console/cp437.h"
 
 namespace filedesk::testing {
 

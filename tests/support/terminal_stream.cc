@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "console/cp437.h"
+#include "base/cp437.h"
 
 namespace filedesk::testing {
 

@@ -2,7 +2,7 @@
 // of the file it names or the reason it names none, over real temporary drives,
 // and whole results files through real file descriptors: what goes to standard
 // output byte for byte, what goes to standard error, the exit code.
-#include "frame/host_paths.h"
+#include "app/host_paths.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "console/unique_fd.h"
+#include "base/unique_fd.h"
 #include "tests/support/temp_tree.h"
 
 namespace filedesk {

@@ -13,10 +13,6 @@ namespace filedesk {
 // The Unicode code point of the glyph that byte shows on screen (0x00 blank).
 char32_t Cp437Glyph(std::uint8_t byte);
 
-// A stand-in for the glyph of byte that needs nothing beyond printable ASCII,
-// for terminals without UTF-8.
-char Cp437AsciiFallback(std::uint8_t byte);
-
 // Code page 437 text as UTF-8. Bytes 0x20-0x7E stay as they are; the others
 // become their glyphs.
 std::string Cp437ToUtf8(std::string_view text);

@@ -2,7 +2,7 @@
 // other parameters change, the disk-error stop and a browser started on an
 // exchange file that cannot be read. Real files in temporary trees, a scripted
 // clock and scripted keys.
-#include "frame/startup.h"
+#include "app/startup.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

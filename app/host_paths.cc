@@ -1,4 +1,4 @@
-#include "frame/host_paths.h"
+#include "app/host_paths.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -8,10 +8,10 @@
 #include <cerrno>
 #include <cstring>
 
-#include "console/unique_fd.h"
+#include "base/unique_fd.h"
+#include "frame/exchange_file.h"
 #include "frame/program_exit.h"
 #include "host/drive_map.h"
-#include "host/host_name.h"
 
 namespace filedesk {
 

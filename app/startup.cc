@@ -1,4 +1,4 @@
-#include "frame/startup.h"
+#include "app/startup.h"
 
 #include "browser/browser.h"
 #include "browser/browser_run.h"

@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "app/host_paths.h"
+#include "app/startup.h"
+#include "base/unique_fd.h"
 #include "console/console.h"
 #include "console/curses_terminal.h"
 #include "console/signal_watcher.h"
-#include "console/unique_fd.h"
-#include "frame/host_paths.h"
 #include "frame/program.h"
-#include "frame/startup.h"
 #include "host/linux_host.h"
 
 namespace {

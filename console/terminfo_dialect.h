@@ -1,0 +1,37 @@
+// The terminal's dialect read from terminfo: whether the terminal is usable at
+// all, the colours it can show, and the sequences the screen writer sends for
+// pens, erases and cursor moves. Reads the terminal description the terminal
+// library has current; padding marks are left out of every sequence.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+#include "console/screen_writer.h"
+
+namespace filedesk {
+
+// The colours the terminal can show: sixteen foregrounds, eight with bold for
+// the bright ones, or none (bold and reverse stand in for them).
+enum class Palette { kSixteen, kEight, kMono };
+
+// A terminfo string capability without its padding marks, or nothing.
+std::string TerminfoString(const char* name);
+
+// Why the terminal library could not start on the terminal, from its errno.
+std::runtime_error StartFailure(int error);
+
+// Throws unless the terminal on fd is known and can move its cursor. Reads
+// the description and frees it again; sends nothing.
+void RequireUsableTerminal(int fd);
+
+Palette ChoosePalette();
+
+// The pen a cell in attr needs on this palette, and the sequence that sets it.
+CellPen PenOf(std::uint8_t attr, Palette palette);
+std::string PenSequence(std::uint8_t attr, Palette palette);
+
+TerminalDialect DialectFromTerminfo(Palette palette);
+
+}  // namespace filedesk
