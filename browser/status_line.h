@@ -32,7 +32,7 @@ inline constexpr int kStatusLineWidth = 50;
 // still meanwhile, since nothing calls StatusTick, and Tick goes on from where
 // it stood.
 struct StatusLineCells {
-  std::array<std::uint8_t, 2 * kStatusLineWidth> bytes{};
+  std::array<std::uint8_t, std::size_t{2} * kStatusLineWidth> bytes{};
 };
 StatusLineCells SaveStatusLine(const Browser& b);
 void RestoreStatusLine(Browser& b, const StatusLineCells& cells);
