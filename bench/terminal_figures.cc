@@ -8,6 +8,8 @@
 //    PgDn, against the minimum for the cells that changed (screen_cost.h);
 //  - key to screen over 200 Downs, against a raw echo (listing_limit --echo)
 //    timed alternately with them;
+//  - key to screen over 200 characters typed into the search for a name, at
+//    100k files, against those Downs;
 //  - CPU and wake-ups of the waiting browser over 10 s, against the status
 //    line's changes in the same window;
 //  - peak RSS at 100 and at 100k files, against the limit listing's own.
@@ -388,6 +390,46 @@ void MeasureKeyToScreen(PtySession& s, const Paths& paths) {
   Print("echo_p99_ms", Percentile99(echo_ms));
 }
 
+// ---- Finding a name
+
+// Texts typed into the search, each a character at a time: words of the area's
+// names, which the cursor finds near or far, and texts no name holds (once a
+// text misses, the characters after it search no more).
+constexpr std::array<std::string_view, 9> kSearchTexts = {
+    "frog", "modem", "zmodem", "blaster", "issue", "sysop", "42", "qwkz", "BEST_of"};
+
+// Row 1 shows the search with text, and the text cursor stands after it: the
+// cursor goes last in an update, so the bar has moved by then as well.
+ScreenTest SearchShows(const std::string& text) {
+  const std::string line = "FiND: " + text;
+  return [line](const PtySession& p) {
+    return p.RowText(1).starts_with(line + " ") &&
+           p.Cursor() == filedesk::testing::CursorPos{static_cast<int>(line.size()) + 1, 1};
+  };
+}
+
+// Each character of each text timed from the key to the screen; the search
+// closed with Enter and opened again with "/" before each text (timed apart:
+// the opening folds the listing's names once).
+void MeasureSearch(PtySession& s) {
+  std::vector<double> typed_ms;
+  std::vector<double> open_ms;
+  s.WaitQuiet(kSettle);
+  open_ms.push_back(TimeKey(s, "/", SearchShows("")));
+  while (static_cast<int>(typed_ms.size()) < kTimedKeys) {
+    for (std::string_view text : kSearchTexts) {
+      for (std::size_t n = 1; n <= text.size(); ++n)
+        typed_ms.push_back(
+            TimeKey(s, text.substr(n - 1, 1), SearchShows(std::string(text.substr(0, n)))));
+      open_ms.push_back(TimeKey(s, "\r/", SearchShows("")));
+    }
+  }
+  SendAndWait(s, "\r", [](const PtySession& p) { return !p.RowText(1).starts_with("FiND: "); });
+  Print("find_median_ms", Median(typed_ms));
+  Print("find_p99_ms", Percentile99(typed_ms));
+  Print("find_open_ms", Median(open_ms));
+}
+
 // ---- Idle
 
 // While the browser waits it writes nothing but the status line, so every
@@ -458,6 +500,7 @@ void MeasureLargeDirectory(const Paths& paths, int runs) {
   PtySession& s = *browser.session;
   MeasureKeyBytes(s);
   MeasureKeyToScreen(s, paths);
+  MeasureSearch(s);
   Print("rss_100k_kb", static_cast<double>(StatusField(s.Pid(), "VmHWM")));
   Print("limit_rss_100k_kb", static_cast<double>(listing.peak_rss_kb));
   Quit(s);

@@ -6,6 +6,7 @@
 #include "browser/cursor_moves.h"
 #include "browser/dir_change.h"
 #include "browser/dir_table.h"
+#include "browser/find_name.h"
 #include "browser/grid.h"
 #include "browser/help_view.h"
 #include "browser/screen_frame.h"
@@ -26,7 +27,7 @@ struct KeyRow {
   KeyOutcome (*Handler)(Browser&);
 };
 
-constexpr std::array<KeyRow, 13> kKeyTable = {{
+constexpr std::array<KeyRow, 14> kKeyTable = {{
     {kScanDown, false, MoveDown},         // Down, "P"
     {kScanUp, false, MoveUp},             // Up, "H"
     {kScanLeft, false, MoveLeft},         // Left, "K"
@@ -40,6 +41,7 @@ constexpr std::array<KeyRow, 13> kKeyTable = {{
     {kScanPgDn, false, PageDown},         // PgDn, "Q"
     {kScanPgUp, false, PageUp},           // PgUp, "I"
     {kKeyV, true, ViewEntry},             // "V" or "v", Shift-F3, Ctrl-PgDn
+    {kKeySlash, false, FindName},         // "/", Alt-V
 }};
 // The characters and keys in the comments are the ones whose codes the rows hold.
 static_assert(kScanDown == 'P' && kScanUp == 'H' && kScanLeft == 'K' && kScanRight == 'M' &&
@@ -47,6 +49,7 @@ static_assert(kScanDown == 'P' && kScanUp == 'H' && kScanLeft == 'K' && kScanRig
 static_assert(kKeyQuestionMark == kScanF5 && kKeyD == kScanF10 &&
               'd' == FunctionKeyScan(kScanCtrlF1, 7));
 static_assert(kKeyV == FunctionKeyScan(kScanShiftF1, 3) && 'v' == kScanCtrlPgDn);
+static_assert(kKeySlash == kScanAltZ + 3);  // Z X C V: Alt-V
 
 constexpr std::uint8_t UpperCased(std::uint8_t key) {
   return (key >= 'a' && key <= 'z') ? static_cast<std::uint8_t>(key - 32) : key;

@@ -40,7 +40,7 @@ KeyOutcome ShowHelp(Browser& b) {
       {Blanks(15) + "<CURS0R \x1E/\x1F/\x11/\x10 \xED PAGE \x1E/\x1F \xED H0ME/END> : M0VE",
        Blanks(22) + "<SPACE> : FLAG 0R UNFLAG A FiLE", Blanks(22) + "<ENTER> :    J0iN DiRECT0RY",
        Blanks(22) + "<  D  > :     SELECT DRiVE", Blanks(22) + "<  V  > :       ViEW FiLE",
-       Blanks(22) + "< ESC > :       FiNiSHED!", ""});
+       Blanks(22) + "< ESC > :       FiNiSHED!", Blanks(22) + "<  /  > :      FiND A NAME"});
   PutLines(con, kCreditColour,
            {Blanks(10) + "MORVANE-FILEDESK v1.0 BY DR0WSEL \xFA THE MANUAL iS man filedesk", ""});
   PutLines(con, kGreetingsColour,

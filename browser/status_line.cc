@@ -78,7 +78,7 @@ void StatusTick(Browser& b) {
   if (b.Tick <= b.Threshold) return;
   b.con.GotoCell(1, 1);
   b.con.SetBg(kScreenBackground);
-  b.con.PutLine(std::string(50, ' '));
+  b.con.PutLine(std::string(kStatusLineWidth, ' '));
   b.Tick = 0;
   b.StatusPhase = !b.StatusPhase;
   b.con.GotoCell(1, 1);
@@ -102,6 +102,25 @@ bool StatusKeyWaiting(Browser& b) {
   const int ticks = std::clamp(poll.Waiting ? poll.Quanta : poll.Quanta - 1, 0, polls - 1);
   b.Tick = static_cast<std::int32_t>(b.Tick + ticks);
   return poll.Waiting;
+}
+
+}  // namespace filedesk
+
+namespace filedesk {
+
+StatusLineCells SaveStatusLine(const Browser& b) {
+  StatusLineCells cells;
+  const CellImage& image = b.con.Image();
+  std::copy_n(image.bytes.begin(), cells.bytes.size(), cells.bytes.begin());
+  return cells;
+}
+
+// The rest of the screen stays as it is now.
+void RestoreStatusLine(Browser& b, const StatusLineCells& cells) {
+  CellImage image;
+  b.con.SaveScreen(image);
+  std::copy(cells.bytes.begin(), cells.bytes.end(), image.bytes.begin());
+  b.con.RestoreScreen(image);
 }
 
 }  // namespace filedesk

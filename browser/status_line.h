@@ -3,6 +3,8 @@
 // idle polls, calibrated at start against the clock.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <string_view>
 
 #include "browser/browser.h"
@@ -21,6 +23,19 @@ void StatusTick(Browser& b);
 bool StatusKeyWaiting(Browser& b);
 
 std::string_view ModeTitle(RunMode mode);
+
+// The columns of row 1 the status line owns.
+inline constexpr int kStatusLineWidth = 50;
+
+// What the status line's columns show, kept while something else stands in
+// their place (the name search) and put back when it goes. Its pace stands
+// still meanwhile, since nothing calls StatusTick, and Tick goes on from where
+// it stood.
+struct StatusLineCells {
+  std::array<std::uint8_t, std::size_t{2} * kStatusLineWidth> bytes{};
+};
+StatusLineCells SaveStatusLine(const Browser& b);
+void RestoreStatusLine(Browser& b, const StatusLineCells& cells);
 inline constexpr std::string_view kKeyHelp = "  <?> HELP \xEC <SPACE> (UN)FLAG \xEC <ESC> FiNiSHED";
 
 }  // namespace filedesk

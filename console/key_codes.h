@@ -18,6 +18,7 @@ inline constexpr std::uint8_t kKeyTab = 9;
 inline constexpr std::uint8_t kKeyEnter = 13;
 inline constexpr std::uint8_t kKeyEsc = 27;
 inline constexpr std::uint8_t kKeySpace = 32;
+inline constexpr std::uint8_t kKeySlash = '/';
 inline constexpr std::uint8_t kKeyQuestionMark = '?';
 inline constexpr std::uint8_t kKeyD = 'D';
 inline constexpr std::uint8_t kKeyV = 'V';

@@ -89,6 +89,7 @@ TEST_F(HelpTest, ShowsTheHelpTextRowByRow) {
       {12, std::string(22, ' ') + "<  D  > :     SELECT DRiVE", 48, "0A"},
       {13, std::string(22, ' ') + "<  V  > :       ViEW FiLE", 47, "0A"},
       {14, std::string(22, ' ') + "< ESC > :       FiNiSHED!", 47, "0A"},
+      {15, std::string(22, ' ') + "<  /  > :      FiND A NAME", 48, "0A"},
       {22, std::string(26, ' ') + "PRESS <RETURN> T0 C0NTiNUE", 52, "85"},
   };
   for (const Line& line : lines) {
@@ -97,7 +98,7 @@ TEST_F(HelpTest, ShowsTheHelpTextRowByRow) {
     EXPECT_EQ(RowBytes(help, line.row), Padded(line.text));
     EXPECT_EQ(AttrRuns(help, line.row), Runs(int(line.length), line.attr));
   }
-  for (int row : {5, 8, 15, 17, 21}) {
+  for (int row : {5, 8, 17, 21}) {
     EXPECT_EQ(RowBytes(help, row), Padded("")) << row;
     EXPECT_EQ(AttrRuns(help, row), Runs(0, "")) << row;
   }

@@ -286,5 +286,44 @@ INSTANTIATE_TEST_SUITE_P(Cases, ViewerCommandLineEnd,
                            return std::string(param_info.param.name);
                          });
 
+// "/" and a name's start in capitals find news.txt past 300 files, on the last
+// full grid (entries 213 to 302) in its bottom-right cell; Enter closes the
+// search, Space flags the file and Esc writes its path.
+TEST(BrowserActionsEndToEnd, FindsANameOnALaterGridAndFlagsIt) {
+  TempTree tree;
+  const std::string root = tree.MakeDir("c");
+  for (int i = 0; i < 300; ++i) {
+    char name[16];
+    (void)std::snprintf(name, sizeof name, "c/ITEM%03d.ZIP", i);
+    tree.MakeFile(name);
+  }
+  tree.MakeFile("c/news.txt", std::string(123, 'n'));
+  const std::string exchange = tree.MakeFile("exchange.txt", "view\r\n");
+  PtySession s(FiledeskOptions(root, {"U", exchange}));
+  ASSERT_TRUE(s.WaitFor([](const PtySession& t) {
+    return GridRow(t, "ITEM000.ZIP") == 6 && CursorOnRow(t, 5) &&
+           t.RowText(25).find("FLAGGED : ") != std::string::npos;
+  })) << s.ScreenText();
+
+  s.Send("/NEW");
+  ASSERT_TRUE(s.WaitFor([](const PtySession& t) {
+    return t.RowText(1).starts_with("FiND: NEW" + std::string(41, ' ')) && t.At(63, 22).bg == 1 &&
+           Columns(t, 22, 63, 75) == "news.txt     ";
+  })) << s.ScreenText();
+  EXPECT_EQ(s.At(1, 1).fg, 10);
+  EXPECT_EQ(s.At(7, 1).fg, 10);
+  EXPECT_EQ(Columns(s, 5, 3, 15), "ITEM211.ZIP  ");
+  EXPECT_FALSE(CursorOnRow(s, 5));
+
+  s.Send("\r ");
+  ASSERT_TRUE(s.WaitFor([](const PtySession& t) {
+    return Columns(t, 24, 41, 58) == "FiLES FLAGGED : 1 " &&
+           t.RowText(1).find("FiND") == std::string::npos && t.At(63, 22).bg == 1;
+  })) << s.ScreenText();
+  s.Send("\033");
+  ASSERT_EQ(s.WaitExit(), 0) << s.ScreenText();
+  EXPECT_EQ(Contents(exchange), "C:\\news.txt     \r\n**\r\n123\r\n");
+}
+
 }  // namespace
 }  // namespace filedesk::testing

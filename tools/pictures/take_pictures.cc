@@ -88,7 +88,8 @@ void WaitForTheTaskAfresh(PtySession& s) {
 }
 
 // Mode D at the root of drive C with BULLETIN.1 flagged (it blinks) and the
-// cursor on GAMES; then the drive dialog with the box on C; then the help.
+// cursor on GAMES; then the drive dialog with the box on C; then the help;
+// then a search that has found TEXTS.
 // Each shows the mode's task on the status line: the dialog and the help keep
 // the line as it was when they opened.
 void TakeBrowser(const std::string& out_dir, const std::string& exchange) {
@@ -117,6 +118,19 @@ void TakeBrowser(const std::string& out_dir, const std::string& exchange) {
       [](const PtySession& t) { return t.RowText(22).find("PRESS <RETURN>") != std::string::npos; },
       "the help screen");
   Write(out_dir, "help.svg", s, "The help screen");
+  s.Send("\r");
+  WaitUntilSettled(
+      s, [](const PtySession& t) { return ListingShown(t, "C:\\"); }, "the listing");
+
+  // The search stands in the status line's place, which does not turn meanwhile.
+  s.Send("/tex");
+  WaitUntilSettled(
+      s,
+      [](const PtySession& t) {
+        return t.RowText(1).starts_with("FiND: tex ") && CursorOnRow(t, GridRow(t, "TEXTS"));
+      },
+      "the search");
+  Write(out_dir, "search.svg", s, "Finding a name");
   s.Send("\r\033");
   s.WaitExit();
 }
