@@ -54,6 +54,11 @@ TEST(FrameEndToEnd, InfoWordsPrintToStdoutAndDrawNothing) {
          return t.rfind("usage: filedesk MODE [EXCHANGEFILE]\n", 0) == 0;
        }},
       {"--version", [](const std::string& t) { return t == "filedesk 1.0\n"; }},
+      {"-h",
+       [](const std::string& t) {
+         return t.rfind("usage: filedesk MODE [EXCHANGEFILE]\n", 0) == 0;
+       }},
+      {"-V", [](const std::string& t) { return t == "filedesk 1.0\n"; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.word);
@@ -85,17 +90,34 @@ TEST(FrameEndToEnd, InfoWordsThatCannotBeWrittenEndWithOneAndSayWhy) {
   }
 }
 
-// No mode: the run ends at once; the terminal sees not a byte, not even the
-// switch to the alternate screen, and the exchange file is not touched.
-TEST(FrameEndToEnd, NoModeDrawsNothingAndTouchesNothing) {
+// A wrong call (no mode word, one that picks no mode, an unknown option): the
+// run ends at once with exit code 2 and one line on standard error; the
+// terminal sees not a byte, not even the switch to the alternate screen, and
+// the exchange file is not touched.
+TEST(FrameEndToEnd, WrongCallSaysSoAndTouchesNothing) {
   TempTree tree;
   tree.MakeDir("c");
   const std::string ex = tree.MakeFile("board/ex.txt", "viewer\r\n");
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{}, {"x", ex}, {"-v", ex, "V"}}) {
-    SCOPED_TRACE(args.size());
-    PtySession session(FiledeskOptions(tree.Path("c"), args));
-    EXPECT_EQ(session.WaitExit(), 0);
+  struct Case {
+    std::vector<std::string> args;
+    std::string error;
+  };
+  const std::string see_help = "; see filedesk --help for the usage\n";
+  const Case cases[] = {
+      {{}, "filedesk: no mode given: the first parameter must be S, V, D or U" + see_help},
+      {{"x", ex},
+       "filedesk: the mode word \"x\" picks no mode: its first letter must be S, V, D or U" +
+           see_help},
+      {{"-v", ex, "V"}, "filedesk: unknown option \"-v\"" + see_help},
+      {{"--verison"}, "filedesk: unknown option \"--verison\"" + see_help},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    PtyOptions options = FiledeskOptions(tree.Path("c"), c.args);
+    options.stderr_path = tree.Path("err.txt");
+    PtySession session(options);
+    EXPECT_EQ(session.WaitExit(), 2);
+    EXPECT_EQ(Contents(*options.stderr_path), c.error);
     EXPECT_EQ(session.Output(), "");
     EXPECT_EQ(Contents(ex), "viewer\r\n");
   }
