@@ -227,16 +227,27 @@ std::string TermName() {
   return std::string("the terminal type TERM=") + (term ? term : "(unset)");
 }
 
+// A terminal type without an entry here: the entries come from packages or
+// from a directory of the sysop's own.
+[[noreturn]] void RefuseUnknownTerminal() {
+  throw std::runtime_error(TermName() +
+                           " is not known here; install its terminfo entry (Debian's "
+                           "ncurses-term package holds many) or point TERMINFO at a directory "
+                           "that holds it");
+}
+
 // A terminal must be known and able to move its cursor to show the screen at
 // all. Looked at before anything is sent to it, so a refused terminal gets
 // not a byte.
 void RequireUsableTerminal(int fd) {
   int status = 0;
-  if (setupterm(nullptr, fd, &status) != OK)
-    throw std::runtime_error(TermName() + " is not known here");
+  if (setupterm(nullptr, fd, &status) != OK) RefuseUnknownTerminal();
   const bool addressable = !TerminfoString("cup").empty();
   del_curterm(cur_term);
-  if (!addressable) throw std::runtime_error(TermName() + " cannot move the cursor");
+  if (!addressable)
+    throw std::runtime_error(TermName() +
+                             " cannot move the cursor; set TERM to the type of the terminal in "
+                             "use (such as xterm or ansi)");
 }
 
 // Called with the modes found at start, once the terminal description is known.
@@ -427,8 +438,11 @@ void CursesTerminal::State::Start() {
   const int out_fd = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
   ReadFd = open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
   if (out_fd < 0 || ReadFd < 0)
+    // Most often there is none: su -c, setsid, ssh without -t, a cron-like start.
     throw std::runtime_error(std::string("cannot open the terminal /dev/tty: ") +
-                             std::strerror(errno));
+                             std::strerror(errno) +
+                             "; filedesk draws on a terminal: start it on one (ssh -t, a board "
+                             "that gives its doors a pseudo-terminal)");
   Out = fdopen(out_fd, "w");
   In = fdopen(dup(out_fd), "r");
   // A locale the system lacks leaves "C", whose codeset the next line reads
@@ -440,7 +454,7 @@ void CursesTerminal::State::Start() {
   RequireUsableTerminal(out_fd);
   use_tioctl(TRUE);
   Screen = newterm(nullptr, Out, In);
-  if (!Screen) throw std::runtime_error(TermName() + " is not known here");
+  if (!Screen) RefuseUnknownTerminal();
   set_term(Screen);
   Started = true;
   Signals.HoldTerminal(true);

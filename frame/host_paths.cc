@@ -180,8 +180,8 @@ bool PrintLines(LineReader& lines, const DrivePaths& drives, int out_fd, Complai
     if (!host.Why.empty()) {
       complaints.AtLine(number, host.Why);
     } else if (!WriteAll(out_fd, host.Path + "\n")) {
-      complaints.Say(std::string("cannot write the host paths: ") + std::strerror(errno) +
-                     "; check where standard output goes (a full disk, a closed pipe)");
+      complaints.Say(std::string("cannot write the host paths: ") + std::strerror(errno) + "; " +
+                     std::string(kCheckStandardOutput));
       return false;
     }
   }

@@ -17,6 +17,7 @@
 #include "frame/host_paths.h"
 #include "frame/program.h"
 #include "frame/startup.h"
+#include "host/io_error.h"
 #include "host/linux_host.h"
 
 namespace {
@@ -39,7 +40,8 @@ int main(int argc, char** argv) {
     if (WriteAll(STDOUT_FILENO, *info)) return kExitOk;
     const int error = errno;
     WriteAll(STDERR_FILENO, std::string("filedesk: cannot write to standard output: ") +
-                                std::strerror(error) + "\n");
+                                std::strerror(error) + "; " + std::string(kCheckStandardOutput) +
+                                "\n");
     return kExitNoResults;
   }
   if (const auto code = HostPathsCommand(params)) return *code;

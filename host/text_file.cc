@@ -325,9 +325,18 @@ IoResult TextWriter::OpenInPlace(Target target) {
 // The new file goes in the same directory so that the rename cannot cross file
 // systems; a short fixed prefix keeps its name within the host's limit.
 IoResult TextWriter::MakeTemporary() {
-  std::string path = DirName(final_path_) + "/.filedesk-XXXXXX";
+  const std::string dir = DirName(final_path_);
+  std::string path = dir + "/.filedesk-XXXXXX";
   fd_ = UniqueFd(mkostemp(path.data(), O_CLOEXEC));
-  if (!fd_) return PathOrAccessFailure(errno);
+  if (!fd_) {
+    // Where the way to it is there, the file named may be fine: what stops
+    // the write is its directory (read-only, full), which the reason names.
+    const int error = errno;
+    IoFailure failure = PathOrAccessFailure(error);
+    if (!IsPathError(error))
+      failure.Reason = "cannot make a new file in its directory " + dir + ": " + failure.Reason;
+    return failure;
+  }
   temp_path_ = std::move(path);
   target_ = Target::kReplace;
   return std::nullopt;

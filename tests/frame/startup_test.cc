@@ -178,7 +178,9 @@ TEST(DiskErrorHalt, ShowsTheMessageInLightRedAndEndsWithCode1) {
   EXPECT_EQ(exit->Code, 1);
   EXPECT_EQ(exit->Farewell, kHaltFarewell);
   EXPECT_EQ(exit->Error,
-            "filedesk: cannot enter " + tree.Path("MISSING") + ": No such file or directory");
+            "filedesk: cannot enter " + tree.Path("MISSING") +
+                ": No such file or directory; check that it is there and that the board's user "
+                "may enter and read it");
   const CellImage& s = f.Screen();
   EXPECT_EQ(RowBytes(s, 1), Padded(kHaltFirst));
   EXPECT_EQ(RowBytes(s, 2), Padded(""));
@@ -229,7 +231,9 @@ TEST(StartUp, UnreadableExchangeFileStopsAtTheFirstScreen) {
   EXPECT_EQ(exit.Code, 1);
   EXPECT_EQ(exit.Farewell, kHaltFarewell);
   EXPECT_EQ(exit.Error,
-            "filedesk: cannot read the exchange file " + ex + ": No such file or directory");
+            "filedesk: cannot read the exchange file " + ex +
+                ": No such file or directory; the board writes it before the call, with the "
+                "viewer command as its first line, where the board's user may read it");
   EXPECT_TRUE(host.times.empty()) << "the calibration ran";
   ASSERT_EQ(host.seen.size(), 4u);
   for (const CellImage& image : host.seen) EXPECT_TRUE(ImageIsBlank(image, 0x07));
