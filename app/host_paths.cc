@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,12 +13,17 @@
 #include "frame/exchange_file.h"
 #include "frame/program_exit.h"
 #include "host/drive_map.h"
+#include "host/host_name.h"
+#include "host/io_error.h"
 
 namespace filedesk {
 
 namespace {
 
 constexpr std::string_view kEndLine = "**";
+// What to do about a line or a file that holds no results of the browser.
+constexpr std::string_view kGiveResults =
+    "; give it the exchange file as modes V, D and U leave it";
 
 int DriveOf(char letter) {
   if (letter >= 'A' && letter <= 'Z') return letter - 'A';
@@ -56,30 +62,64 @@ std::string WhyNotBelowRoot(std::string_view below_root) {
   return {};
 }
 
+// The browser flags only files that are there; a board's script sends or
+// deletes what is printed, so a path that names no file now (one deleted
+// since, or another file under other drive variables) is not printed.
+std::string WhyNoFile(const std::string& host_path) {
+  struct stat st;
+  if (stat(host_path.c_str(), &st) != 0)
+    return "names no existing file: " + host_path + ": " + std::strerror(errno) +
+           "; it was deleted since it was flagged, or the drive variables differ from the "
+           "browser's";
+  if (!S_ISREG(st.st_mode))
+    return "names no existing file: " + host_path + ": it is not a file; the browser flags files";
+  return {};
+}
+
 // The input's lines, each without its LF and a CR right before it; the last
-// one may end at the end of the input.
+// one may end at the end of the input. Each byte is searched for a line end
+// once, and a line longer than kHostPathsLineMax is not read on.
 class LineReader {
  public:
   explicit LineReader(int fd) : fd_(fd) {}
 
-  // The next line; nothing at the end of the input or on a read error.
+  // The next line; nothing at the end of the input, on a read error, or when
+  // the line is too long.
   std::optional<std::string> Next() {
     std::size_t lf;
-    while ((lf = buffer_.find('\n')) == std::string::npos && Fill()) {
+    while ((lf = FindLineEnd()) == std::string::npos && !TooLong() && Fill()) {
     }
-    if (lf == std::string::npos && buffer_.empty()) return std::nullopt;
-    std::string line = buffer_.substr(0, lf);
-    buffer_.erase(0, lf == std::string::npos ? lf : lf + 1);
+    const std::size_t end = lf == std::string::npos ? buffer_.size() : lf;
+    if (end - begin_ > kLineWithCrMax) too_long_ = true;
+    if (too_long_ || (lf == std::string::npos && begin_ == buffer_.size())) return std::nullopt;
+    std::string line = buffer_.substr(begin_, end - begin_);
+    begin_ = scanned_ = lf == std::string::npos ? end : lf + 1;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     return line;
   }
 
   // The errno of a failed read, 0 when the input ended normally.
   int Error() const { return errno_; }
+  // Whether the reading stopped at a line longer than kHostPathsLineMax.
+  bool TooLong() const { return too_long_ || buffer_.size() - begin_ > kLineWithCrMax; }
 
  private:
+  // The CR of a CR LF line end is no part of the line.
+  static constexpr std::size_t kLineWithCrMax = kHostPathsLineMax + 1;
+
+  // Searches only the bytes not searched before.
+  std::size_t FindLineEnd() {
+    const std::size_t lf = buffer_.find('\n', scanned_);
+    scanned_ = lf == std::string::npos ? buffer_.size() : lf;
+    return lf;
+  }
+
+  // Drops the lines handed out, then appends what one read gives.
   bool Fill() {
-    char chunk[4096];
+    buffer_.erase(0, begin_);
+    scanned_ -= begin_;
+    begin_ = 0;
+    char chunk[16384];
     ssize_t n;
     while ((n = read(fd_, chunk, sizeof chunk)) < 0 && errno == EINTR) {
     }
@@ -91,6 +131,9 @@ class LineReader {
 
   int fd_;
   std::string buffer_;
+  std::size_t begin_ = 0;    // where the next line starts
+  std::size_t scanned_ = 0;  // from begin_ up to here no line end was found
+  bool too_long_ = false;
   int errno_ = 0;
 };
 
@@ -103,7 +146,7 @@ class Complaints {
   }
   void AboutInput(const std::string& why) { Say(input_name_ + ": " + why); }
   void Say(const std::string& text) {
-    WriteAll(err_fd_, "filedesk: " + text + "\n");
+    WriteAll(err_fd_, LogLine("filedesk: " + text) + "\n");
     any_ = true;
   }
   bool Any() const { return any_; }
@@ -120,10 +163,17 @@ bool PrintLines(LineReader& lines, const DrivePaths& drives, int out_fd, Complai
   for (int number = 1;; ++number) {
     const std::optional<std::string> line = lines.Next();
     if (!line) {
-      if (lines.Error() != 0)
-        complaints.AboutInput(std::string("cannot read: ") + std::strerror(lines.Error()));
+      if (lines.TooLong())
+        complaints.AtLine(number, "longer than " + std::to_string(kHostPathsLineMax) +
+                                      " bytes, more than any line the browser writes" +
+                                      std::string(kGiveResults));
+      else if (lines.Error() != 0)
+        complaints.AboutInput(std::string("cannot read: ") + std::strerror(lines.Error()) +
+                              std::string(kGiveResults));
       else
-        complaints.AtLine(number, "the results end without the ** line");
+        complaints.AtLine(number,
+                          "the results end without the ** line; the browser wrote none into "
+                          "it (its exit code was not 0), or it was cut short");
       return false;
     }
     if (*line == kEndLine) return true;
@@ -131,7 +181,8 @@ bool PrintLines(LineReader& lines, const DrivePaths& drives, int out_fd, Complai
     if (!host.Why.empty()) {
       complaints.AtLine(number, host.Why);
     } else if (!WriteAll(out_fd, host.Path + "\n")) {
-      complaints.Say(std::string("cannot write the host paths: ") + std::strerror(errno));
+      complaints.Say(std::string("cannot write the host paths: ") + std::strerror(errno) + "; " +
+                     std::string(kCheckStandardOutput));
       return false;
     }
   }
@@ -144,13 +195,20 @@ bool NamesStandardInput(const std::string& name) { return name.empty() || name =
 HostPathOrWhy HostPathOfLine(std::string_view line, const DrivePaths& drives) {
   if (!StartsWithDrive(line))
     return {{},
-            "not a flagged path: it does not begin with a drive letter, a colon and a backslash"};
+            "not a flagged path: it does not begin with a drive letter, a colon and a backslash" +
+                std::string(kGiveResults)};
   const int drive = DriveOf(line[0]);
+  const char letter = static_cast<char>('A' + drive);
   if (!drives.Exists(drive))
-    return {{}, std::string("drive ") + static_cast<char>('A' + drive) + ": does not exist"};
+    return {{},
+            std::string("drive ") + letter + ": does not exist; set FILEDESK_DRIVE_" + letter +
+                " to its directory, as the browser had it"};
   const std::string_view below_root = WithoutPadBlanks(line.substr(3));
-  if (std::string why = WhyNotBelowRoot(below_root); !why.empty()) return {{}, why};
-  return {drives.HostPathBelowRoot(drive, below_root), {}};
+  if (std::string why = WhyNotBelowRoot(below_root); !why.empty())
+    return {{}, why + std::string(kGiveResults)};
+  std::string path = drives.HostPathBelowRoot(drive, below_root);
+  if (std::string why = WhyNoFile(path); !why.empty()) return {{}, why};
+  return {std::move(path), {}};
 }
 
 int PrintHostPaths(int in_fd, std::string_view input_name, const DrivePaths& drives, int out_fd,
@@ -172,7 +230,9 @@ std::optional<int> HostPathsCommand(const std::vector<std::string>& params) {
     return PrintHostPaths(STDIN_FILENO, "standard input", drives, STDOUT_FILENO, STDERR_FILENO);
   const UniqueFd in(open(file.c_str(), O_RDONLY | O_CLOEXEC));
   if (!in) {
-    WriteAll(STDERR_FILENO, "filedesk: " + file + ": cannot open: " + std::strerror(errno) + "\n");
+    WriteAll(STDERR_FILENO, LogLine("filedesk: " + file + ": cannot open: " + std::strerror(errno) +
+                                    "; give it the exchange file the browser wrote") +
+                                "\n");
     return kExitNoResults;
   }
   return PrintHostPaths(in.get(), file, drives, STDOUT_FILENO, STDERR_FILENO);

@@ -3,6 +3,9 @@
 // is drawn and no terminal is needed.
 #pragma once
 
+#include <limits.h>
+
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,6 +14,12 @@
 #include "host/drive_paths.h"
 
 namespace filedesk {
+
+// The longest line read: a few KB more than the longest the browser writes
+// (the drive, a path below the root as long as the host allows, a name and its
+// pad). A longer line ends the reading with that line's error, so that a
+// device or a stray file that never ends a line cannot keep it reading.
+inline constexpr std::size_t kHostPathsLineMax = 3 + PATH_MAX + NAME_MAX + 13 + 4096;
 
 // The host path a flagged path names, or why the line names none.
 struct HostPathOrWhy {

@@ -18,6 +18,7 @@
 #include "console/curses_terminal.h"
 #include "console/signal_watcher.h"
 #include "frame/program.h"
+#include "host/io_error.h"
 #include "host/linux_host.h"
 
 namespace {
@@ -40,7 +41,8 @@ int main(int argc, char** argv) {
     if (WriteAll(STDOUT_FILENO, *info)) return kExitOk;
     const int error = errno;
     WriteAll(STDERR_FILENO, std::string("filedesk: cannot write to standard output: ") +
-                                std::strerror(error) + "\n");
+                                std::strerror(error) + "; " + std::string(kCheckStandardOutput) +
+                                "\n");
     return kExitNoResults;
   }
   if (const auto code = HostPathsCommand(params)) return *code;

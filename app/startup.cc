@@ -2,6 +2,7 @@
 
 #include "browser/browser.h"
 #include "browser/browser_run.h"
+#include "host/io_error.h"
 #include "menu/sysop_menu.h"
 
 namespace filedesk {
@@ -18,12 +19,26 @@ std::string Param(const std::vector<std::string>& params, std::size_t i) {
   return i < params.size() ? params[i] : std::string();
 }
 
+// What a call that picks no mode was given, and where the usage is: a board
+// that calls wrongly must not read "done, nothing chosen".
+std::string WrongCallLine(const std::vector<std::string>& params) {
+  static const std::string kSeeHelp = "; see filedesk --help for the usage";
+  if (params.empty())
+    return "filedesk: no mode given: the first parameter must be S, V, D or U" + kSeeHelp;
+  const std::string& word = params[0];
+  if (!word.empty() && word[0] == '-')
+    return LogLine("filedesk: unknown option \"" + word + "\"") + kSeeHelp;
+  return LogLine("filedesk: the mode word \"" + word +
+                 "\" picks no mode: its first letter must be S, V, D or U") +
+         kSeeHelp;
+}
+
 [[noreturn]] void StartUp(Program& p, const std::vector<std::string>& params) {
   const std::string mode_word = Param(params, 0);
   p.session.ExchangeFile = Param(params, 1);
   p.session.Mode = RunModeOf(mode_word);
   if (IsSysopMenuWord(mode_word)) SysopMenu(p);
-  if (p.session.Mode == ModeNone) QuitProgram(kExitOk);
+  if (p.session.Mode == ModeNone) QuitWithError(kExitWrongCall, WrongCallLine(params));
   Browser browser(p);
   RunBrowser(browser);
 }
@@ -43,12 +58,14 @@ bool IsSysopMenuWord(std::string_view mode_word) { return ModeLetter(mode_word) 
 
 std::optional<std::string> InfoText(const std::vector<std::string>& params) {
   if (params.empty()) return std::nullopt;
-  if (params[0] == "--version") return std::string("filedesk ") + FILEDESK_VERSION + "\n";
-  if (params[0] != "--help") return std::nullopt;
+  const std::string& word = params[0];
+  if (word == "--version" || word == "-V")
+    return std::string("filedesk ") + FILEDESK_VERSION + "\n";
+  if (word != "--help" && word != "-h") return std::nullopt;
   return std::string(
       "usage: filedesk MODE [EXCHANGEFILE]\n"
       "       filedesk --host-paths [FILE]\n"
-      "       filedesk --help | --version\n"
+      "       filedesk --help | --version        (also -h, -V)\n"
       "\n"
       "A sysop's file desk for a bulletin board. MODE is one word; its first letter\n"
       "counts, in either case:\n"
@@ -56,9 +73,9 @@ std::optional<std::string> InfoText(const std::vector<std::string>& params) {
       "  V  browse and flag files for viewing\n"
       "  D  browse and flag files for a download\n"
       "  U  browse and flag files for a local upload (the total size follows)\n"
-      "Any other word ends at once. The first line of EXCHANGEFILE is the viewer\n"
-      "command; on leaving, the results replace the file's content. Without\n"
-      "EXCHANGEFILE, standard input and standard output are used.\n"
+      "Any other word, or none, is a wrong call. The first line of EXCHANGEFILE is\n"
+      "the viewer command; on leaving, the results replace the file's content.\n"
+      "Without EXCHANGEFILE, standard input and standard output are used.\n"
       "\n"
       "--host-paths prints the host path of each flagged file in FILE, results as\n"
       "modes V, D and U write them (standard input when FILE is missing or -), one\n"
@@ -69,7 +86,8 @@ std::optional<std::string> InfoText(const std::vector<std::string>& params) {
       "interpreter for the viewer (default /bin/sh).\n"
       "\n"
       "Exit codes: 0 done, 1 no results written (disk error, exchange file not\n"
-      "writable), 255 broken off (Ctrl-C, SIGINT, SIGTERM, SIGHUP).\n");
+      "writable, no usable terminal), 2 wrong call, 255 broken off (Ctrl-C, SIGINT,\n"
+      "SIGTERM, SIGHUP). man filedesk lists every message and what to do about it.\n");
 }
 
 ProgramExit RunProgram(Program& p, const std::vector<std::string>& params) {

@@ -162,8 +162,11 @@ void CursesTerminal::State::Start() {
   const int out_fd = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
   ReadFd = open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
   if (out_fd < 0 || ReadFd < 0)
+    // Most often there is none: su -c, setsid, ssh without -t, a cron-like start.
     throw std::runtime_error(std::string("cannot open the terminal /dev/tty: ") +
-                             std::strerror(errno));
+                             std::strerror(errno) +
+                             "; filedesk draws on a terminal: start it on one (ssh -t, a board "
+                             "that gives its doors a pseudo-terminal)");
   Out = fdopen(out_fd, "w");
   In = fdopen(fcntl(out_fd, F_DUPFD_CLOEXEC, 0), "r");
   // A locale the system lacks leaves "C", whose codeset the next line reads

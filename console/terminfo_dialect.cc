@@ -110,12 +110,18 @@ std::string TerminfoString(const char* name) {
 }
 
 // Why the terminal library could not start on the terminal: memory it could
-// not get, or a terminal it does not know. The library says which only by
-// errno.
+// not get, or a terminal type without an entry here (the entries come from
+// packages or from a directory of the sysop's own). The library says which
+// only by errno.
 std::runtime_error StartFailure(int error) {
   if (error == ENOMEM)
-    return std::runtime_error("out of memory for " + TermName() + ": " + std::strerror(error));
-  return std::runtime_error(TermName() + " is not known here");
+    return std::runtime_error("out of memory for " + TermName() + ": " + std::strerror(error) +
+                              "; give the board's doors more memory (ulimit -v, a memory limit "
+                              "of the service)");
+  return std::runtime_error(TermName() +
+                            " is not known here; install its terminfo entry (Debian's "
+                            "ncurses-term package holds many) or point TERMINFO at a directory "
+                            "that holds it");
 }
 
 // A terminal must be known and able to move its cursor to show the screen at
@@ -129,9 +135,12 @@ void RequireUsableTerminal(int fd) {
   const bool addressable = cup && *cup;
   const bool numeric = addressable && !TakesStringParameter(cup);
   del_curterm(cur_term);
-  if (!addressable) throw std::runtime_error(TermName() + " cannot move the cursor");
+  constexpr const char* kSetTerm =
+      "; set TERM to the type of the terminal in use (such as xterm or ansi)";
+  if (!addressable) throw std::runtime_error(TermName() + " cannot move the cursor" + kSetTerm);
   if (!numeric)
-    throw std::runtime_error(TermName() + " moves the cursor by a string parameter (cup)");
+    throw std::runtime_error(TermName() + " moves the cursor by a string parameter (cup)" +
+                             kSetTerm);
 }
 
 // The colours the terminal can show: sixteen foregrounds, eight with bold for

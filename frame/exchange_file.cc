@@ -54,7 +54,11 @@ std::string WriteExchangeFile(Program& p, const std::vector<std::string>& lines)
   p.con.CheckBreak();
   const std::string& name = p.session.ExchangeFile;
   return LogLine("filedesk: cannot write the results to " +
-                 (name.empty() ? "standard output" : name) + ": " + p.host.IoErrorText());
+                 (name.empty() ? "standard output" : name) + ": " + p.host.IoErrorText() +
+                 "; nothing was written: " +
+                 (name.empty() ? std::string(kCheckStandardOutput)
+                               : "check that the board's user may write the file and its "
+                                 "directory, and the free space"));
 }
 
 void WriteResultsAndQuit(Program& p, const std::vector<std::string>& lines) {

@@ -27,6 +27,7 @@ struct ProgramExit {
 // Exit codes of the host (the board reads them).
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitNoResults = 1;
+inline constexpr int kExitWrongCall = 2;  // the usual code for a wrong call
 inline constexpr int kExitBreak = 255;
 
 [[noreturn]] inline void QuitProgram(int code, std::string farewell = {},

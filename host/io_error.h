@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace filedesk {
 
@@ -60,6 +61,10 @@ IoFailure FailureFromErrno(std::uint16_t code, int errno_value);
 
 // The same failure, about subject at host_path.
 IoFailure About(IoFailure failure, IoSubject subject, std::string host_path);
+
+// What to do when standard output takes no text.
+inline constexpr std::string_view kCheckStandardOutput =
+    "check where standard output goes (a full disk, a closed pipe)";
 
 // text fit to be one line of a board's log: its control bytes (a line feed in
 // a path among them) each shown as '?', so that one failure is one line.

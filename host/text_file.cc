@@ -429,9 +429,18 @@ IoResult TextWriter::WriteInPlace(UniqueFd file) {
 // belongs to the running user until it has taken the name: another user who
 // could remove it from a sticky directory could put a link in its place.
 IoResult TextWriter::MakeTemporary() {
-  std::string path = DirName(final_path_) + "/.filedesk-XXXXXX";
+  const std::string dir = DirName(final_path_);
+  std::string path = dir + "/.filedesk-XXXXXX";
   fd_ = UniqueFd(mkostemp(path.data(), O_CLOEXEC));
-  if (!fd_) return PathOrAccessFailure(errno);
+  if (!fd_) {
+    // Where the way to it is there, the file named may be fine: what stops
+    // the write is its directory (read-only, full), which the reason names.
+    const int error = errno;
+    IoFailure failure = PathOrAccessFailure(error);
+    if (!IsPathError(error))
+      failure.Reason = "cannot make a new file in its directory " + dir + ": " + failure.Reason;
+    return failure;
+  }
   temp_path_ = std::move(path);
   target_ = Target::kReplace;
   return std::nullopt;

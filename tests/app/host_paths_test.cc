@@ -32,6 +32,7 @@ DriveMap TestDrives(TempTree& tree) {
 
 class HostPathsTest : public ::testing::Test {
  protected:
+  void SetUp() override { tree.MakeDir("d/SUB"); }
   TempTree tree;
   DrivePaths drives{TestDrives(tree)};
 };
@@ -48,6 +49,7 @@ class HostPathOfLineTest : public HostPathsTest, public ::testing::WithParamInte
 
 TEST_P(HostPathOfLineTest, GivesTheHostPathOrWhyNot) {
   const LineCase& c = GetParam();
+  if (c.why.empty()) tree.MakeFile(c.path, "x");
   const HostPathOrWhy got = HostPathOfLine(c.line, drives);
   if (c.why.empty()) {
     EXPECT_EQ(got.Path, tree.Path(c.path));
@@ -59,7 +61,11 @@ TEST_P(HostPathOfLineTest, GivesTheHostPathOrWhyNot) {
 }
 
 constexpr const char* kNotAPath =
-    "not a flagged path: it does not begin with a drive letter, a colon and a backslash";
+    "not a flagged path: it does not begin with a drive letter, a colon and a backslash; give it "
+    "the exchange file as modes V, D and U leave it";
+constexpr const char* kNoEndLine =
+    "the results end without the ** line; the browser wrote none into it (its exit code was not "
+    "0), or it was cut short";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, HostPathOfLineTest,
@@ -99,7 +105,12 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"SlashInAName", "C:\\GAMES/../../x      ", "", "slash"},
         LineCase{"TabInAName", "C:\\A\tB          ", "", "control character"},
         LineCase{"CrInAName", "C:\\A\rB          ", "", "control character"},
-        LineCase{"NulInAName", std::string("C:\\A\0B          ", 16), "", "control character"}),
+        LineCase{"NulInAName", std::string("C:\\A\0B          ", 16), "", "control character"},
+        LineCase{"FileDeletedSinceItWasFlagged", "C:\\GONE.TXT     ", "",
+                 "names no existing file: "},
+        LineCase{"NameTurnedToAnotherHostName", "C:\\Caf\x82.txt     ", "",
+                 "names no existing file: "},
+        LineCase{"DirectoryIsNoFlaggedFile", "D:\\SUB          ", "", "it is not a file"}),
     [](const auto& param_info) { return param_info.param.name; });
 
 // Directories with long, accented and blank-holding names resolve to the
@@ -151,13 +162,17 @@ std::vector<std::string> Lines(const std::string& text) {
 
 TEST_P(PrintHostPathsTest, PrintsThePathsAndComplainsLineByLine) {
   const FileCase& c = GetParam();
+  for (const char* file : {"c/GAMES/NEW/FROG.ZIP", "c/READ.ME", "d/A B.TXT", "d/Y.TXT"})
+    tree.MakeFile(file, "x");
   const UniqueFd in(open(tree.MakeFile("results.txt", c.input).c_str(), O_RDONLY));
   const UniqueFd out(open(tree.Path("out.txt").c_str(), O_WRONLY | O_CREAT, 0600));
   const UniqueFd err(open(tree.Path("err.txt").c_str(), O_WRONLY | O_CREAT, 0600));
   ASSERT_TRUE(in && out && err);
   EXPECT_EQ(PrintHostPaths(in.get(), "results.txt", drives, out.get(), err.get()), c.code);
   EXPECT_EQ(Contents(tree.Path("out.txt")), WithRoot(c.out));
-  EXPECT_EQ(Lines(Contents(tree.Path("err.txt"))), c.errors);
+  std::vector<std::string> errors;
+  for (const std::string& line : c.errors) errors.push_back(WithRoot(line));
+  EXPECT_EQ(Lines(Contents(tree.Path("err.txt"))), errors);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -177,32 +192,74 @@ INSTANTIATE_TEST_SUITE_P(
             "BadLinesNamedTheOthersPrinted",
             "C:\\READ.ME      \r\nQ:\\X.TXT         \r\nless -R\r\nD:\\Y.TXT         \r\n**\r\n",
             "@/c/READ.ME\n@/d/Y.TXT\n",
-            {"filedesk: results.txt: line 2: drive Q: does not exist",
+            {"filedesk: results.txt: line 2: drive Q: does not exist; set FILEDESK_DRIVE_Q to its "
+             "directory, as the browser had it",
              std::string("filedesk: results.txt: line 3: ") + kNotAPath},
             1},
+        FileCase{"MissingFileNamedTheOthersPrinted",
+                 "C:\\READ.ME      \r\nC:\\GONE.TXT     \r\nD:\\Y.TXT         \r\n**\r\n",
+                 "@/c/READ.ME\n@/d/Y.TXT\n",
+                 {"filedesk: results.txt: line 2: names no existing file: @/c/GONE.TXT: No such "
+                  "file or directory; it was deleted since it was flagged, or the drive variables "
+                  "differ from the browser's"},
+                 1},
         FileCase{"StillTheViewerCommand",
                  "less -R\r\n",
                  "",
                  {std::string("filedesk: results.txt: line 1: ") + kNotAPath,
-                  "filedesk: results.txt: line 2: the results end without the ** line"},
+                  std::string("filedesk: results.txt: line 2: ") + kNoEndLine},
                  1},
-        FileCase{"EmptyFile",
-                 "",
-                 "",
-                 {"filedesk: results.txt: line 1: the results end without the ** line"},
-                 1},
+        FileCase{
+            "EmptyFile", "", "", {std::string("filedesk: results.txt: line 1: ") + kNoEndLine}, 1},
         FileCase{"CutShort",
-                 "C:\\READ.ME      \r\nC:\\GAMES",
-                 "@/c/READ.ME\n@/c/GAMES\n",
-                 {"filedesk: results.txt: line 3: the results end without the ** line"},
+                 "C:\\READ.ME      \r\nC:\\GAMES\\NEW\\FROG.ZIP",
+                 "@/c/READ.ME\n@/c/GAMES/NEW/FROG.ZIP\n",
+                 {std::string("filedesk: results.txt: line 3: ") + kNoEndLine},
                  1},
         FileCase{"StarsWithBlanksAreNoEndLine",
                  "** \r\n",
                  "",
                  {std::string("filedesk: results.txt: line 1: ") + kNotAPath,
-                  "filedesk: results.txt: line 2: the results end without the ** line"},
+                  std::string("filedesk: results.txt: line 2: ") + kNoEndLine},
                  1}),
     [](const auto& param_info) { return param_info.param.name; });
+
+// No line the browser writes is longer than a host path and a name with its
+// pad: a longer one is refused with its number and ends the reading, however
+// much follows, and one just within the cap is still read as a line.
+TEST_F(HostPathsTest, LineLongerThanTheBrowserWritesEndsTheReading) {
+  tree.MakeFile("c/READ.ME", "x");
+  const std::string within = "C:\\" + std::string(kHostPathsLineMax - 3, 'A');
+  const std::string input = "C:\\READ.ME      \r\n" + within + "\r\nC:\\READ.ME\r\n" +
+                            std::string(16 << 20, 'B') + "\r\nC:\\READ.ME\r\n**\r\n";
+  const UniqueFd in(open(tree.MakeFile("results.txt", input).c_str(), O_RDONLY));
+  const UniqueFd out(open(tree.Path("out.txt").c_str(), O_WRONLY | O_CREAT, 0600));
+  const UniqueFd err(open(tree.Path("err.txt").c_str(), O_WRONLY | O_CREAT, 0600));
+  ASSERT_TRUE(in && out && err);
+  EXPECT_EQ(PrintHostPaths(in.get(), "results.txt", drives, out.get(), err.get()), 1);
+  const std::string read_me = tree.Path("c/READ.ME") + "\n";
+  EXPECT_EQ(Contents(tree.Path("out.txt")), read_me + read_me);
+  const std::vector<std::string> errors = Lines(Contents(tree.Path("err.txt")));
+  ASSERT_EQ(errors.size(), 2u);
+  EXPECT_EQ(errors[0].rfind("filedesk: results.txt: line 2: names no existing file: ", 0), 0u);
+  EXPECT_EQ(errors[1], "filedesk: results.txt: line 4: longer than " +
+                           std::to_string(kHostPathsLineMax) +
+                           " bytes, more than any line the browser writes; give it the "
+                           "exchange file as modes V, D and U leave it");
+}
+
+// A device that never ends a line ends the reading at the cap, with that
+// line's error, instead of reading for ever.
+TEST_F(HostPathsTest, EndlessLineFromADeviceEndsAtTheCap) {
+  const UniqueFd in(open("/dev/zero", O_RDONLY));
+  const UniqueFd out(open(tree.Path("out.txt").c_str(), O_WRONLY | O_CREAT, 0600));
+  const UniqueFd err(open(tree.Path("err.txt").c_str(), O_WRONLY | O_CREAT, 0600));
+  ASSERT_TRUE(in && out && err);
+  EXPECT_EQ(PrintHostPaths(in.get(), "/dev/zero", drives, out.get(), err.get()), 1);
+  EXPECT_EQ(Contents(tree.Path("out.txt")), "");
+  EXPECT_EQ(Contents(tree.Path("err.txt")).rfind("filedesk: /dev/zero: line 1: longer than ", 0),
+            0u);
+}
 
 TEST_F(HostPathsTest, ReadFailureIsReported) {
   const UniqueFd in(open(tree.Path("c").c_str(), O_RDONLY | O_DIRECTORY));
@@ -217,10 +274,13 @@ TEST_F(HostPathsTest, ReadFailureIsReported) {
   EXPECT_EQ(PrintHostPaths(in.get(), "c", drives, out_write.get(), err_write.get()), 1);
   char text[200] = {};
   ASSERT_GT(read(err_read.get(), text, sizeof text - 1), 0);
-  EXPECT_STREQ(text, "filedesk: c: cannot read: Is a directory\n");
+  EXPECT_STREQ(text,
+               "filedesk: c: cannot read: Is a directory; give it the exchange file as modes V, D "
+               "and U leave it\n");
 }
 
 TEST_F(HostPathsTest, WriteFailureIsReported) {
+  tree.MakeFile("c/READ.ME", "x");
   const UniqueFd in(
       open(tree.MakeFile("results.txt", "C:\\READ.ME      \r\n**\r\n").c_str(), O_RDONLY));
   const UniqueFd full(open("/dev/full", O_WRONLY));
@@ -228,7 +288,8 @@ TEST_F(HostPathsTest, WriteFailureIsReported) {
   ASSERT_TRUE(in && full && err);
   EXPECT_EQ(PrintHostPaths(in.get(), "results.txt", drives, full.get(), err.get()), 1);
   EXPECT_EQ(Contents(tree.Path("err.txt")),
-            "filedesk: cannot write the host paths: No space left on device\n");
+            "filedesk: cannot write the host paths: No space left on device; check where standard "
+            "output goes (a full disk, a closed pipe)\n");
 }
 
 }  // namespace

@@ -64,7 +64,10 @@ struct ModeCase {
   std::vector<std::string> params;  // "EX" stands for the exchange file
   Way way;
   RunMode mode = ModeNone;
+  std::string error = {};  // the line for standard error of a wrong call
 };
+
+constexpr char kSeeHelp[] = "; see filedesk --help for the usage";
 
 std::string Describe(const std::vector<std::string>& params) {
   std::string text = "params:";
@@ -74,6 +77,8 @@ std::string Describe(const std::vector<std::string>& params) {
 
 // The mode word's first character alone picks the way; a third and further
 // parameters change nothing. The browser leaves with Esc, the menu with Enter.
+// A word that picks no mode, or none at all, is a wrong call: exit code 2 and
+// one line saying what was given, with nothing drawn and nothing written.
 TEST(StartUp, ModeWordPicksTheWay) {
   const ModeCase cases[] = {
       {{"v", "EX"}, Way::kBrowser, ModeView},
@@ -84,11 +89,28 @@ TEST(StartUp, ModeWordPicksTheWay) {
       {{"s", "EX"}, Way::kMenu},
       {{"SYSOP", "EX"}, Way::kMenu},
       {{"S", "EX", "V"}, Way::kMenu},
-      {{"x", "EX"}, Way::kNothing},
-      {{"-v", "EX"}, Way::kNothing},
-      {{"", "EX"}, Way::kNothing},
-      {{"x", "EX", "V", "S"}, Way::kNothing},
-      {{}, Way::kNothing},
+      {{"x", "EX"},
+       Way::kNothing,
+       ModeNone,
+       "filedesk: the mode word \"x\" picks no mode: its first letter must be S, V, D or U"},
+      {{"", "EX"},
+       Way::kNothing,
+       ModeNone,
+       "filedesk: the mode word \"\" picks no mode: its first letter must be S, V, D or U"},
+      {{"x", "EX", "V", "S"},
+       Way::kNothing,
+       ModeNone,
+       "filedesk: the mode word \"x\" picks no mode: its first letter must be S, V, D or U"},
+      {{"1\tV", "EX"},
+       Way::kNothing,
+       ModeNone,
+       "filedesk: the mode word \"1?V\" picks no mode: its first letter must be S, V, D or U"},
+      {{"-v", "EX"}, Way::kNothing, ModeNone, "filedesk: unknown option \"-v\""},
+      {{"--verison", "EX", "V"}, Way::kNothing, ModeNone, "filedesk: unknown option \"--verison\""},
+      {{},
+       Way::kNothing,
+       ModeNone,
+       "filedesk: no mode given: the first parameter must be S, V, D or U"},
   };
   for (const ModeCase& c : cases) {
     SCOPED_TRACE(Describe(c.params));
@@ -109,9 +131,10 @@ TEST(StartUp, ModeWordPicksTheWay) {
 
     const ProgramExit exit = RunProgram(f.p, params);
 
-    EXPECT_EQ(exit.Code, 0);
+    const bool wrong_call = c.way == Way::kNothing;
+    EXPECT_EQ(exit.Code, wrong_call ? 2 : 0);
     EXPECT_EQ(exit.Farewell, "");
-    EXPECT_EQ(exit.Error, "");
+    EXPECT_EQ(exit.Error, wrong_call ? c.error + kSeeHelp : "");
     EXPECT_TRUE(f.term.ScriptDone());
     EXPECT_TRUE(f.host.times.empty());
     switch (c.way) {
@@ -155,7 +178,9 @@ TEST(DiskErrorHalt, ShowsTheMessageInLightRedAndEndsWithCode1) {
   EXPECT_EQ(exit->Code, 1);
   EXPECT_EQ(exit->Farewell, kHaltFarewell);
   EXPECT_EQ(exit->Error,
-            "filedesk: cannot enter " + tree.Path("MISSING") + ": No such file or directory");
+            "filedesk: cannot enter " + tree.Path("MISSING") +
+                ": No such file or directory; check that it is there and that the board's user "
+                "may enter and read it");
   const CellImage& s = f.Screen();
   EXPECT_EQ(RowBytes(s, 1), Padded(kHaltFirst));
   EXPECT_EQ(RowBytes(s, 2), Padded(""));
@@ -206,7 +231,9 @@ TEST(StartUp, UnreadableExchangeFileStopsAtTheFirstScreen) {
   EXPECT_EQ(exit.Code, 1);
   EXPECT_EQ(exit.Farewell, kHaltFarewell);
   EXPECT_EQ(exit.Error,
-            "filedesk: cannot read the exchange file " + ex + ": No such file or directory");
+            "filedesk: cannot read the exchange file " + ex +
+                ": No such file or directory; the board writes it before the call, with the "
+                "viewer command as its first line, where the board's user may read it");
   EXPECT_TRUE(host.times.empty()) << "the calibration ran";
   ASSERT_EQ(host.seen.size(), 4u);
   for (const CellImage& image : host.seen) EXPECT_TRUE(ImageIsBlank(image, 0x07));

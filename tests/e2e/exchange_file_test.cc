@@ -61,7 +61,9 @@ TEST(ExchangeFileEndToEnd, DiskErrorLineReachesStandardErrorAfterTheTerminalIsBa
   PtySession session(FiledeskOptions(tree.Path("c"), {"V", ex}));
   ASSERT_EQ(session.WaitExit(), 1) << session.ScreenText();
   const std::string line =
-      "filedesk: cannot read the exchange file " + ex + ": No such file or directory";
+      "filedesk: cannot read the exchange file " + ex +
+      ": No such file or directory; the board writes it before the call, with the viewer command "
+      "as its first line, where the board's user may read it";
   const std::string& out = session.Output();
   const std::size_t left = out.rfind(kLeaveAltScreen);
   const std::size_t halting = out.rfind("HALTiNG!!!!");
@@ -205,10 +207,13 @@ struct FaultCase {
 void Nothing(FaultRig&) {}
 std::string NoLine(const FaultRig&) { return ""; }
 std::string CannotEnter(const std::string& dir, const char* why) {
-  return "filedesk: cannot enter " + dir + ": " + why;
+  return "filedesk: cannot enter " + dir + ": " + why +
+         "; check that it is there and that the board's user may enter and read it";
 }
 std::string CannotWrite(const FaultRig& r, const char* why) {
-  return "filedesk: cannot write the results to " + r.exchange + ": " + why;
+  return "filedesk: cannot write the results to " + r.exchange + ": " + why +
+         "; nothing was written: check that the board's user may write the file and its "
+         "directory, and the free space";
 }
 
 const FaultCase kFaultCases[] = {
@@ -260,7 +265,7 @@ const FaultCase kFaultCases[] = {
      1, kOldBytes,
      [](const FaultRig& r) {
        return "filedesk: drive D does not exist: " + r.tree.Path("d") +
-              ": No such file or directory";
+              ": No such file or directory; set FILEDESK_DRIVE_D to a directory that is there";
      }},
     {"ExchangeDirectoryRemovedBeforeEsc", Nothing,
      [](FaultRig& r, PtySession& s) {

@@ -4,8 +4,10 @@
 // colours, a locale without UTF-8, a window too small, and standard input and
 // output as the exchange file. The ways out by key and by signal are in
 // ways_out_test.cc.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -19,6 +21,7 @@
 #include "base/cp437.h"
 #include "menu/title_picture.h"
 #include "tests/e2e/known_screens.h"
+#include "tests/support/child_process.h"
 #include "tests/support/crafted_terminfo.h"
 #include "tests/support/filedesk_options.h"
 #include "tests/support/pty_session.h"
@@ -55,6 +58,11 @@ TEST(FrameEndToEnd, InfoWordsPrintToStdoutAndDrawNothing) {
          return t.rfind("usage: filedesk MODE [EXCHANGEFILE]\n", 0) == 0;
        }},
       {"--version", [](const std::string& t) { return t == "filedesk 1.0\n"; }},
+      {"-h",
+       [](const std::string& t) {
+         return t.rfind("usage: filedesk MODE [EXCHANGEFILE]\n", 0) == 0;
+       }},
+      {"-V", [](const std::string& t) { return t == "filedesk 1.0\n"; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.word);
@@ -81,22 +89,40 @@ TEST(FrameEndToEnd, InfoWordsThatCannotBeWrittenEndWithOneAndSayWhy) {
     PtySession session(options);
     EXPECT_EQ(session.WaitExit(), 1);
     EXPECT_EQ(Contents(*options.stderr_path),
-              "filedesk: cannot write to standard output: No space left on device\n");
+              "filedesk: cannot write to standard output: No space left on device; check where "
+              "standard output goes (a full disk, a closed pipe)\n");
     EXPECT_EQ(session.Output(), "") << "nothing reaches the terminal";
   }
 }
 
-// No mode: the run ends at once; the terminal sees not a byte, not even the
-// switch to the alternate screen, and the exchange file is not touched.
-TEST(FrameEndToEnd, NoModeDrawsNothingAndTouchesNothing) {
+// A wrong call (no mode word, one that picks no mode, an unknown option): the
+// run ends at once with exit code 2 and one line on standard error; the
+// terminal sees not a byte, not even the switch to the alternate screen, and
+// the exchange file is not touched.
+TEST(FrameEndToEnd, WrongCallSaysSoAndTouchesNothing) {
   TempTree tree;
   tree.MakeDir("c");
   const std::string ex = tree.MakeFile("board/ex.txt", "viewer\r\n");
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{}, {"x", ex}, {"-v", ex, "V"}}) {
-    SCOPED_TRACE(args.size());
-    PtySession session(FiledeskOptions(tree.Path("c"), args));
-    EXPECT_EQ(session.WaitExit(), 0);
+  struct Case {
+    std::vector<std::string> args;
+    std::string error;
+  };
+  const std::string see_help = "; see filedesk --help for the usage\n";
+  const Case cases[] = {
+      {{}, "filedesk: no mode given: the first parameter must be S, V, D or U" + see_help},
+      {{"x", ex},
+       "filedesk: the mode word \"x\" picks no mode: its first letter must be S, V, D or U" +
+           see_help},
+      {{"-v", ex, "V"}, "filedesk: unknown option \"-v\"" + see_help},
+      {{"--verison"}, "filedesk: unknown option \"--verison\"" + see_help},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    PtyOptions options = FiledeskOptions(tree.Path("c"), c.args);
+    options.stderr_path = tree.Path("err.txt");
+    PtySession session(options);
+    EXPECT_EQ(session.WaitExit(), 2);
+    EXPECT_EQ(Contents(*options.stderr_path), c.error);
     EXPECT_EQ(session.Output(), "");
     EXPECT_EQ(Contents(ex), "viewer\r\n");
   }
@@ -163,11 +189,16 @@ TEST(FrameEndToEnd, TerminalWithoutCursorAddressingIsRefused) {
     const char* error;
   };
   const Case cases[] = {
-      {"dumb", "filedesk: the terminal type TERM=dumb cannot move the cursor\n"},
-      {"no-such-terminal", "filedesk: the terminal type TERM=no-such-terminal is not known here\n"},
+      {"dumb",
+       "filedesk: the terminal type TERM=dumb cannot move the cursor; set TERM to the type of "
+       "the terminal in use (such as xterm or ansi)\n"},
+      {"no-such-terminal",
+       "filedesk: the terminal type TERM=no-such-terminal is not known here; install its "
+       "terminfo entry (Debian's ncurses-term package holds many) or point TERMINFO at a "
+       "directory that holds it\n"},
       {"filedesk-string-cup",
        "filedesk: the terminal type TERM=filedesk-string-cup moves the cursor by a string "
-       "parameter (cup)\n"},
+       "parameter (cup); set TERM to the type of the terminal in use (such as xterm or ansi)\n"},
   };
   for (const Case& c : cases) {
     for (const char* mode : {"S", "D"}) {
@@ -188,6 +219,42 @@ TEST(FrameEndToEnd, TerminalWithoutCursorAddressingIsRefused) {
       EXPECT_EQ(Listing(tree.Path("board")), std::set<std::string>{"ex.txt"});
     }
   }
+}
+
+// Started without a controlling terminal (su -c, setsid, ssh without -t, a
+// cron-like start): one line that says it must run on one and how, exit code
+// 1, and the exchange file as it was.
+TEST(FrameEndToEnd, NoControllingTerminalSaysHowToGetOne) {
+  TempTree tree;
+  tree.MakeDir("c");
+  const std::string ex = tree.MakeFile("board/ex.txt", "viewer\r\n");
+  const std::string err = tree.Path("err.txt");
+  const ChildReport report = RunInChild([&] {
+    if (setsid() < 0) return std::string("no session");
+    const int fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int null = open("/dev/null", O_RDWR);
+    if (fd < 0 || null < 0) return std::string("no files");
+    const pid_t pid = fork();
+    if (pid == 0) {
+      dup2(null, STDIN_FILENO);
+      dup2(null, STDOUT_FILENO);
+      dup2(fd, STDERR_FILENO);
+      setenv("FILEDESK_DRIVE_C", tree.Path("c").c_str(), 1);
+      setenv("TERM", "xterm", 1);
+      execl(FILEDESK_BINARY, FILEDESK_BINARY, "S", ex.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+  });
+  ASSERT_TRUE(report.Ok()) << report.output;
+  EXPECT_EQ(report.output, "1");
+  EXPECT_EQ(Contents(err),
+            "filedesk: cannot open the terminal /dev/tty: No such device or address; filedesk "
+            "draws on a terminal: start it on one (ssh -t, a board that gives its doors a "
+            "pseudo-terminal)\n");
+  EXPECT_EQ(Contents(ex), "viewer\r\n");
 }
 
 // Under xterm-256color: the frame in its colours with bright foregrounds as
@@ -540,7 +607,9 @@ TEST(FrameEndToEnd, UnwritableResultsEndWithCode1AndALineOnStandardError) {
   session.Send("\r");
   ASSERT_EQ(session.WaitExit(), 1);
   EXPECT_EQ(Contents(*options.stderr_path),
-            "filedesk: cannot write the results to /dev/full: No space left on device\n");
+            "filedesk: cannot write the results to /dev/full: No space left on device; nothing "
+            "was written: check that the board's user may write the file and its directory, and "
+            "the free space\n");
   ExpectTerminalGivenBack(session);
 }
 

@@ -10,12 +10,13 @@ trap 'rm -rf "$prefix"' EXIT
 
 "$cmake" --install "$build" --prefix "$prefix" >/dev/null
 expected="bin/filedesk
-share/doc/filedesk/LICENSE
 share/doc/filedesk/README.md
 share/doc/filedesk/copyright
+share/doc/filedesk/examples/BOARDS.md
+share/doc/filedesk/examples/README.md
 share/doc/filedesk/examples/filedesk-door.sh
-share/man/man1/filedesk.1"
-installed=$(cd "$prefix" && find . -type f -not -path './share/doc/filedesk/doc/pictures/*' |
+share/man/man1/filedesk.1.gz"
+installed=$(cd "$prefix" && find . -type f -not -path './share/doc/filedesk/pictures/*' |
   sed 's|^\./||' | LC_ALL=C sort)
 if [[ $installed != "$expected" ]]; then
   echo "FAILED: installed files differ from the expected ones:"
@@ -23,7 +24,7 @@ if [[ $installed != "$expected" ]]; then
   exit 1
 fi
 # The README's pictures come with it, so that its links hold.
-{ grep -o 'doc/pictures/[a-z-]*\.svg' "$prefix/share/doc/filedesk/README.md" || true; } |
+{ grep -o '](pictures/[a-z-]*\.svg' "$prefix/share/doc/filedesk/README.md" | cut -c3- || true; } |
   while IFS= read -r picture; do
     [[ -f "$prefix/share/doc/filedesk/$picture" ]] || {
       echo "FAILED: the README shows $picture, which is not installed"

@@ -31,7 +31,7 @@ expect_quiet "man -l" env MANWIDTH=80 MANPAGER=cat LC_ALL=C.UTF-8 man --warnings
 expect_quiet "man -l in ASCII" env MANWIDTH=80 MANPAGER=cat LC_ALL=C man --warnings=w -l "$page"
 
 for section in NAME SYNOPSIS DESCRIPTION OPTIONS MODES "EXCHANGE FILE" KEYS DRIVES NAMES \
-  ENVIRONMENT "EXIT STATUS" EXAMPLES FILES COPYRIGHT "SEE ALSO"; do
+  ENVIRONMENT "EXIT STATUS" DIAGNOSTICS EXAMPLES FILES COPYRIGHT "SEE ALSO"; do
   grep -qE "^\.SH \"?$section\"?\$" "$page" || {
     echo "FAILED: no section $section"
     failed=1

@@ -56,6 +56,10 @@ struct HaltCase {
   friend void PrintTo(const HaltCase& c, std::ostream* os) { *os << c.name; }
 };
 
+constexpr char kReadHint[] =
+    "; the board writes it before the call, with the viewer command as its first line, where "
+    "the board's user may read it";
+
 const HaltCase kHaltCases[] = {
     {"MissingExchangeFile",
      [](HaltRun& r) {
@@ -64,16 +68,17 @@ const HaltCase kHaltCases[] = {
      },
      [](const TempTree& t) {
        return "filedesk: cannot read the exchange file " + t.Path("board/ex.txt") +
-              ": No such file or directory";
+              ": No such file or directory" + kReadHint;
      }},
     {"LineFeedInTheExchangeFileName", [](HaltRun& r) { return r.tree.Path("board/new\nline.txt"); },
      [](const TempTree& t) {
        return "filedesk: cannot read the exchange file " + t.Path("board/new?line.txt") +
-              ": No such file or directory";
+              ": No such file or directory" + kReadHint;
      }},
     {"DirectoryAsExchangeFile", [](HaltRun& r) { return r.tree.Path("board"); },
      [](const TempTree& t) {
-       return "filedesk: cannot read the exchange file " + t.Path("board") + ": Is a directory";
+       return "filedesk: cannot read the exchange file " + t.Path("board") + ": Is a directory" +
+              kReadHint;
      }},
     {"VanishedDirectory",
      [](HaltRun& r) {
@@ -81,7 +86,9 @@ const HaltCase kHaltCases[] = {
        return r.exchange;
      },
      [](const TempTree& t) {
-       return "filedesk: cannot enter " + t.Path("c/GAMES") + ": No such file or directory";
+       return "filedesk: cannot enter " + t.Path("c/GAMES") +
+              ": No such file or directory; check that it is there and that the board's user may "
+              "enter and read it";
      }},
     // The dialog offers A to D; its box starts on A, which is not mapped.
     {"DriveThatDoesNotExist",
@@ -89,7 +96,10 @@ const HaltCase kHaltCases[] = {
        r.f.term.Keys("D\r");
        return r.exchange;
      },
-     [](const TempTree&) { return std::string("filedesk: drive A does not exist"); }},
+     [](const TempTree&) {
+       return std::string(
+           "filedesk: drive A does not exist; set FILEDESK_DRIVE_A to its directory");
+     }},
     // The browser is on D, which is mapped, when its directory goes.
     {"DriveWhoseDirectoryIsGone",
      [](HaltRun& r) {
@@ -100,7 +110,8 @@ const HaltCase kHaltCases[] = {
        return r.exchange;
      },
      [](const TempTree& t) {
-       return "filedesk: drive D does not exist: " + t.Path("d") + ": No such file or directory";
+       return "filedesk: drive D does not exist: " + t.Path("d") +
+              ": No such file or directory; set FILEDESK_DRIVE_D to a directory that is there";
      }},
 };
 

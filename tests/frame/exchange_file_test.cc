@@ -420,6 +420,10 @@ TEST(ReadViewerCommand, LineTypedAheadOnATerminalEndsAtItsEnter) {
   EXPECT_EQ(report.output, "less -R|0");
 }
 
+constexpr char kWriteHint[] =
+    "; nothing was written: check that the board's user may write the file and its directory, "
+    "and the free space";
+
 struct UnwritableCase {
   const char* name;
   std::string path;
@@ -449,7 +453,8 @@ TEST(BrowserResults, ThatCannotBeWrittenEndWithCode1AndOneLine) {
     ASSERT_TRUE(exit.has_value());
     EXPECT_EQ(exit->Code, 1);
     EXPECT_EQ(exit->Farewell, "");
-    EXPECT_EQ(exit->Error, "filedesk: cannot write the results to " + c.shown + ": " + c.reason);
+    EXPECT_EQ(exit->Error,
+              "filedesk: cannot write the results to " + c.shown + ": " + c.reason + kWriteHint);
   }
   EXPECT_EQ(Listing(tree.Root()), std::set<std::string>{"adir"});
   EXPECT_EQ(Listing(tree.Path("adir")), std::set<std::string>{});
@@ -469,8 +474,9 @@ TEST(MenuResults, ReadOnlyDirectoryKeepsTheOldFileAndEndsWithCode1) {
     return std::to_string(exit.Code) + "|" + exit.Farewell + "|" + exit.Error;
   });
   ASSERT_TRUE(report.Ok()) << report.output;
-  EXPECT_EQ(report.output,
-            "1||filedesk: cannot write the results to " + ex + ": Permission denied");
+  EXPECT_EQ(report.output, "1||filedesk: cannot write the results to " + ex +
+                               ": cannot make a new file in its directory " + tree.Path("ro") +
+                               ": Permission denied" + kWriteHint);
   EXPECT_EQ(Contents(ex), "viewer\r\nold\r\n");
   EXPECT_EQ(Listing(tree.Path("ro")), std::set<std::string>{"ex.txt"});
 }

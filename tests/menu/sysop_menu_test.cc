@@ -292,7 +292,8 @@ TEST(SysopMenuExit, AnExchangeFileThatCannotBeWrittenEndsWithCodeOneAndTheReason
       {"directory missing", "no/such/choice.ex", "No such file or directory"},
       {"name of a directory", "adir", "Is a directory"},
       {"read-only file", "open/choice.ex", "Permission denied"},
-      {"file in a read-only directory", "shut/choice.ex", "Permission denied"},
+      {"file in a read-only directory", "shut/choice.ex", "@shut: Permission denied"},
+      {"new name in a read-only directory", "shut/new.ex", "@shut: Permission denied"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -312,7 +313,14 @@ TEST(SysopMenuExit, AnExchangeFileThatCannotBeWrittenEndsWithCodeOneAndTheReason
       return std::to_string(exit.Code) + "\n" + exit.Error;
     });
     ASSERT_TRUE(report.Ok()) << report.output;
-    EXPECT_EQ(report.output, "1\nfiledesk: cannot write the results to " + name + ": " + c.reason);
+    // A reason that begins with "@" is the directory's, which the line names.
+    const std::string reason = c.reason[0] == '@'
+                                   ? "cannot make a new file in its directory " +
+                                         tree.Path(std::string(c.reason + 1, 4)) + (c.reason + 5)
+                                   : c.reason;
+    EXPECT_EQ(report.output, "1\nfiledesk: cannot write the results to " + name + ": " + reason +
+                                 "; nothing was written: check that the board's user may write "
+                                 "the file and its directory, and the free space");
     EXPECT_EQ(ContentsIfReadable(tree.Path("open/choice.ex")), "OLD\r\n");
     EXPECT_EQ(ContentsIfReadable(tree.Path("shut/choice.ex")), "OLD\r\n");
     EXPECT_FALSE(std::filesystem::exists(tree.Path("no")));
