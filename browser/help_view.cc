@@ -66,6 +66,15 @@ bool RunsNothing(std::string_view viewer_command) {
   return viewer_command.find_first_not_of(" \t") == std::string_view::npos;
 }
 
+// The interpreter's own statuses for a command it could not find (127) or not
+// run (126). Any other status is the viewer's business.
+bool ViewerCouldNotRun(int exit_status) { return exit_status == 126 || exit_status == 127; }
+
+std::string ViewerFailedLine(int exit_status) {
+  return "filedesk: the viewer command failed (exit status " + std::to_string(exit_status) +
+         "); press a key";
+}
+
 }  // namespace
 
 KeyOutcome ViewEntry(Browser& b) {
@@ -74,7 +83,9 @@ KeyOutcome ViewEntry(Browser& b) {
   b.con.SaveScreen(saved);
   b.con.HandOverTerminal();  // the child gets the terminal in its normal mode
   const ViewerCall call = ViewerCallFor(b.session.ViewerCommand, ListedName(b, b.CursorEntry()));
-  b.host.RunCommand(call.Script, call.Argument);
+  const int exit_status = b.host.RunCommand(call.Script, call.Argument);
+  // Else the interpreter's message would vanish under the browser at once.
+  if (ViewerCouldNotRun(exit_status)) b.con.AwaitKeyAfterChild(ViewerFailedLine(exit_status));
   b.con.TakeBackTerminal();
   b.con.RestoreScreen(saved);
   return KeyOutcome::Redraw;

@@ -157,6 +157,8 @@ void Console::HandOverTerminal() {
   terminal_.HandOver();
 }
 
+void Console::AwaitKeyAfterChild(std::string_view line) { terminal_.AwaitKeyAfterChild(line); }
+
 void Console::TakeBackTerminal() {
   terminal_.TakeBack();
   Touch();

@@ -52,6 +52,8 @@ class Console final {
   // repainted whole at the next update.
   void HandOverTerminal();
   void TakeBackTerminal();
+  // Between the two: line after what the child left, then a key (dropped).
+  void AwaitKeyAfterChild(std::string_view line);
 
   // Brings the view up to date with the image.
   void Flush();

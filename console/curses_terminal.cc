@@ -152,6 +152,8 @@ struct CursesTerminal::State {
   void LeaveFullScreen();
   void ResumeFullScreen();
   void FollowStopRequest();
+  void AwaitKeyOnNormalScreen(std::string_view line);
+  bool DropAvailableInput();
   void ReadAvailable();
   void Poll(int timeout);
   void WaitInput(Millis deadline, bool until_key);
@@ -318,6 +320,47 @@ void CursesTerminal::State::FollowStopRequest() {
   ResumeFullScreen();
 }
 
+// The terminal lent out and the child ended: line after what the child left
+// on the normal screen, then one key, read without echo or Enter and dropped
+// whole (with the rest of its sequence), and the line ended. Keys typed before
+// the line showed do not count. Ctrl-C stays a signal, which ends the wait
+// like any terminating signal or a lost terminal.
+void CursesTerminal::State::AwaitKeyOnNormalScreen(std::string_view line) {
+  struct termios normal {};
+  const bool have_modes = tcgetattr(ReadFd, &normal) == 0;
+  struct termios one_key = normal;
+  one_key.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  one_key.c_cc[VMIN] = 1;
+  one_key.c_cc[VTIME] = 0;
+  if (have_modes) tcsetattr(ReadFd, TCSAFLUSH, &one_key);
+  const int out = fileno(Out);
+  (void)fflush(Out);
+  (void)WriteAll(out, line);
+  for (;;) {
+    struct pollfd fds[2] = {{Signals.WakeFd(), POLLIN, 0}, {ReadFd, POLLIN, 0}};
+    if (poll(fds, 2, -1) < 0 && errno != EINTR) break;
+    if (fds[0].revents != 0) Signals.Drain();
+    if (Signals.TerminateRequested()) break;
+    if (fds[1].revents != 0 && DropAvailableInput()) break;
+  }
+  (void)WriteAll(out, "\r\n");
+  if (have_modes) tcsetattr(ReadFd, TCSANOW, &normal);
+}
+
+// Reads and drops what the terminal has sent; true when that was something,
+// or the terminal has gone.
+bool CursesTerminal::State::DropAvailableInput() {
+  bool any = false;
+  char buffer[256];
+  for (;;) {
+    const ssize_t n = read(ReadFd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n == 0 || (n < 0 && errno == EIO)) HungUp = true;
+    if (n <= 0) return any || HungUp;
+    any = true;
+  }
+}
+
 void CursesTerminal::State::FollowResize() {
   if (Signals.TakeResize() && Started && !HandedOver) {
     FollowWindowSize();
@@ -449,6 +492,11 @@ void CursesTerminal::TakeBack() {
   s.HandedOver = false;
   s.Signals.HoldTerminal(true);
   s.ResumeFullScreen();
+}
+
+void CursesTerminal::AwaitKeyAfterChild(std::string_view line) {
+  State& s = *state_;
+  if (s.Started && s.HandedOver) s.AwaitKeyOnNormalScreen(line);
 }
 
 void CursesTerminal::Shutdown(std::string_view farewell,

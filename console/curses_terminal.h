@@ -36,6 +36,7 @@ class CursesTerminal final : public Terminal {
   bool BreakRequested() override;
   void HandOver() override;
   void TakeBack() override;
+  void AwaitKeyAfterChild(std::string_view line) override;
 
   // Leaves the full-screen view with modes, cursor and colours as they were
   // found, then writes farewell (code page 437) on the normal screen: in the

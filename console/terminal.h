@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "console/cell_image.h"
 
@@ -52,6 +53,10 @@ class Terminal {
   // after TakeBack the next Show repaints everything.
   virtual void HandOver() = 0;
   virtual void TakeBack() = 0;
+  // While the device is lent out and the child has ended: shows line after
+  // what the child left on it and waits for a key, which is dropped. A break
+  // ends the wait too.
+  virtual void AwaitKeyAfterChild(std::string_view line) = 0;
 };
 
 }  // namespace filedesk

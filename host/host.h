@@ -88,8 +88,9 @@ class Host {
   // Runs the command interpreter (COMSPEC when it is the absolute path of an
   // executable file, otherwise /bin/sh) as "INTERPRETER -c script filedesk
   // argument" in the directory the browser shows, and waits for it: the
-  // argument is the script's $1, never part of its text.
-  virtual void RunCommand(std::string_view script, std::string_view argument) = 0;
+  // argument is the script's $1, never part of its text. Returns the
+  // interpreter's exit status, or -1 when it did not exit by itself.
+  virtual int RunCommand(std::string_view script, std::string_view argument) = 0;
 
   // An empty name means standard input, or standard output.
   virtual TextFile OpenText(std::string_view name) = 0;

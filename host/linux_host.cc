@@ -147,9 +147,9 @@ std::string LinuxHost::EnvValue(std::string_view name) {
   return value != nullptr ? value : "";
 }
 
-void LinuxHost::RunCommand(std::string_view script, std::string_view argument) {
+int LinuxHost::RunCommand(std::string_view script, std::string_view argument) {
   const std::string interpreter = InterpreterFor(EnvValue("COMSPEC"));
-  RunShellChild(
+  return RunShellChild(
       InterpreterArguments(interpreter, Cp437NameToUtf8(script), Cp437NameToUtf8(argument)),
       CurrentHostDir(), state_->Options.TerminateRequested);
 }

@@ -40,7 +40,7 @@ class LinuxHost : public Host {
   std::string GetCurrentDir() override;
   void ChangeDir(std::string_view path) override;
   std::string EnvValue(std::string_view name) override;
-  void RunCommand(std::string_view script, std::string_view argument) override;
+  int RunCommand(std::string_view script, std::string_view argument) override;
   TextFile OpenText(std::string_view name) override;
   TextFile CreateText(std::string_view name) override;
   std::string ReadTextLine(TextFile& file, int max) override;

@@ -115,12 +115,14 @@ bool GroupAlive(pid_t group) {
 struct GroupEnd {
   pid_t group = 0;
   bool leader_reaped = false;
+  int exit_status = -1;  // the leader's, when it exited by itself
 
   void ReapLeader(int options) {
     if (leader_reaped) return;
     int status = 0;
     const pid_t reaped = waitpid(group, &status, options);
     leader_reaped = reaped == group || (reaped < 0 && errno != EINTR);
+    if (reaped == group && WIFEXITED(status)) exit_status = WEXITSTATUS(status);
   }
 
   // Whether the group is gone within grace, the leader reaped on the way.
@@ -140,16 +142,17 @@ struct GroupEnd {
 // still there once the grace has passed, and a grace more for it to go. The
 // leader may still run (a terminate request) or have ended unreaped; it is
 // reaped here, after the signals, so that they cannot reach a group that took
-// over its id.
-void EndGroup(pid_t group) {
+// over its id. Returns the leader's exit status, -1 when it did not exit.
+int EndGroup(pid_t group) {
   kill(-group, SIGTERM);
   kill(-group, SIGCONT);
   GroupEnd end{group};
-  if (end.GoneWithin(kGrace)) return;
+  if (end.GoneWithin(kGrace)) return end.exit_status;
   kill(-group, SIGKILL);
   // A process in an uninterruptible wait goes once that wait is over.
   (void)end.GoneWithin(kGrace);
   while (!end.leader_reaped) end.ReapLeader(0);
+  return end.exit_status;
 }
 
 // Waits until the child has ended or a terminate request came. The child is
@@ -191,8 +194,8 @@ std::vector<std::string> InterpreterArguments(const std::string& interpreter,
   return {interpreter, "-c", std::string(script), "filedesk", std::string(argument)};
 }
 
-void RunShellChild(const std::vector<std::string>& args, const std::string& dir,
-                   const std::function<bool()>& terminate_requested) {
+int RunShellChild(const std::vector<std::string>& args, const std::string& dir,
+                  const std::function<bool()>& terminate_requested) {
   std::vector<std::string> owned = args;  // execv takes them writable
   std::vector<char*> argv;
   argv.reserve(owned.size() + 1);
@@ -215,15 +218,17 @@ void RunShellChild(const std::vector<std::string>& args, const std::string& dir,
   }
   sigprocmask(SIG_SETMASK, &old_mask, nullptr);
 
+  int exit_status = -1;
   if (child > 0) {
     WaitUntilChildEnds(child, tty, terminate_requested);
-    EndGroup(child);
+    exit_status = EndGroup(child);
   }
 
   sigprocmask(SIG_BLOCK, &all, &old_mask);
   GiveForeground(tty, getpgrp());
   sigprocmask(SIG_SETMASK, &old_mask, nullptr);
   if (tty >= 0) close(tty);
+  return exit_status;
 }
 
 }  // namespace filedesk

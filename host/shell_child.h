@@ -26,8 +26,10 @@ std::vector<std::string> InterpreterArguments(const std::string& interpreter,
 // reach it alone. A child that stops is continued. When the child ends, or
 // once terminate_requested says so, whatever is left of its group is ended
 // (SIGTERM, then SIGKILL after a short grace), so that nothing it started
-// draws over the browser or outlives the run.
-void RunShellChild(const std::vector<std::string>& args, const std::string& dir,
-                   const std::function<bool()>& terminate_requested);
+// draws over the browser or outlives the run. Returns the child's exit status,
+// or -1 when it did not exit by itself (a signal ended it, it could not be
+// started, or the terminate request ended it).
+int RunShellChild(const std::vector<std::string>& args, const std::string& dir,
+                  const std::function<bool()>& terminate_requested);
 
 }  // namespace filedesk

@@ -433,5 +433,40 @@ TEST_F(ViewTest, ViewerRunsForVAndItsKeysAndTheListingWaitsForARescan) {
   }
 }
 
+// When the interpreter could not find or run the command (126, 127) its
+// message stays on the normal screen with one line more until a key, which is
+// dropped; then the browser comes back as after any viewer. Any other status
+// changes nothing: there the key after the viewer is the browser's, and this V
+// runs the viewer again.
+TEST_F(ViewTest, ViewerThatCouldNotRunLeavesItsMessageUpUntilAKey) {
+  struct Case {
+    int exit_status;
+    bool held;
+  };
+  const Case cases[] = {{0, false},  {1, false},  {2, false},   {125, false},
+                        {126, true}, {127, true}, {128, false}, {-1, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.exit_status);
+    BrowserRig& r = Start();
+    r.p.session.ViewerCommand = "view";
+    r.host.command_status = c.exit_status;
+    r.keys.Keys("PP");  // FILE.TXT
+    r.keys.Keys("VV");
+    r.keys.Key(kKeyEsc);
+    BrowseLoop(r.b);
+    ASSERT_TRUE(r.keys.ScriptDone());
+    using Line = testing::MemoryTerminal::LineAfterChild;
+    const std::string line = "filedesk: the viewer command failed (exit status " +
+                             std::to_string(c.exit_status) + "); press a key";
+    std::vector<Line> expected;
+    if (c.held) expected.push_back({line, true});
+    EXPECT_EQ(r.keys.after_child, expected);
+    EXPECT_EQ(r.host.commands.size(), c.held ? 1u : 2u);
+    EXPECT_EQ(r.keys.take_backs, r.keys.hand_overs);
+    const auto& shown = r.term.at_key;
+    EXPECT_EQ(shown.back(), shown[2]);  // the same screen, cursor bar on FILE.TXT
+  }
+}
+
 }  // namespace
 }  // namespace filedesk

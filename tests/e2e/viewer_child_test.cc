@@ -206,5 +206,49 @@ TEST(ViewerChildEndToEnd, LeftoversOfTheViewerAreEnded) {
   ASSERT_EQ(s.WaitExit(), 0) << s.ScreenText();
 }
 
+// A viewer command the interpreter cannot find: its message stays on the
+// normal screen with the program's line under it until a key, which is
+// dropped (a V here would run the viewer again); then the browser is back
+// whole. Ctrl-C there ends the run as anywhere.
+bool FailureMessageUp(const PtySession& s) {
+  if (s.AltScreen()) return false;
+  const std::string line = "filedesk: the viewer command failed (exit status 127); press a key";
+  for (int row = 2; row <= s.Rows(); ++row)
+    if (s.RowText(row).starts_with(line))
+      return s.RowText(row - 1).find("no-such-viewer-program: not found") != std::string::npos;
+  return false;
+}
+
+TEST(ViewerChildEndToEnd, ViewerThatCannotRunLeavesItsMessageUntilAKey) {
+  ViewerRun run("no-such-viewer-program");
+  PtySession s(FiledeskOptions(run.tree.Path("c"), {"D", run.exchange}));
+  ASSERT_TRUE(run.StartAndView(s));
+  ASSERT_TRUE(s.WaitFor(FailureMessageUp)) << s.ScreenText();
+  s.WaitFor([](const PtySession&) { return false; }, std::chrono::milliseconds(500));
+  EXPECT_TRUE(FailureMessageUp(s)) << "still up without a key:\n" << s.ScreenText();
+  s.Send("V");
+  ASSERT_TRUE(s.WaitFor([&](const PtySession& t) {
+    return t.AltScreen() && Snapshot(t, true) == run.before;
+  })) << s.ScreenText();
+  s.WaitFor([](const PtySession&) { return false; }, std::chrono::milliseconds(500));
+  EXPECT_TRUE(s.AltScreen());
+  EXPECT_EQ(Count(s.Output(), "press a key"), 1u);
+  s.Send("\033");
+  ASSERT_EQ(s.WaitExit(), 0) << s.ScreenText();
+  EXPECT_EQ(Contents(run.exchange), "**\r\n");
+  ExpectTerminalGivenBack(s);
+}
+
+TEST(ViewerChildEndToEnd, CtrlCUnderTheViewersFailureEndsTheRun) {
+  ViewerRun run("no-such-viewer-program");
+  PtySession s(FiledeskOptions(run.tree.Path("c"), {"D", run.exchange}));
+  ASSERT_TRUE(run.StartAndView(s));
+  ASSERT_TRUE(s.WaitFor(FailureMessageUp)) << s.ScreenText();
+  s.Send("\003");
+  ASSERT_EQ(s.WaitExit(), 255) << s.ScreenText();
+  EXPECT_EQ(Contents(run.exchange), run.command + "\r\n");
+  ExpectTerminalGivenBack(s);
+}
+
 }  // namespace
 }  // namespace filedesk::testing

@@ -113,6 +113,24 @@ TEST_F(ShellTest, ComspecOnlyAsTheAbsolutePathOfAnExecutableFile) {
   }
 }
 
+// The interpreter's exit status comes back: its own 126 and 127 for a command
+// it could not run or find, the command's own otherwise, -1 when a signal
+// ended it.
+TEST_F(ShellTest, InterpreterExitStatusComesBack) {
+  tree.MakeFile("c/view dir/not-executable", "#!/bin/sh\n");
+  tree.SetMode("c/view dir/not-executable", 0644);
+  const std::pair<const char*, int> cases[] = {{": \"$1\"", 0},
+                                               {"exit 3", 3},
+                                               {"./\"$1\"", 126},
+                                               {"no-such-viewer-program \"$1\"", 127},
+                                               {"kill -KILL $$", -1}};
+  LinuxHost& h = StartInViewDir();
+  for (const auto& [script, status] : cases) {
+    SCOPED_TRACE(script);
+    EXPECT_EQ(h.RunCommand(script, "not-executable"), status);
+  }
+}
+
 TEST_F(ShellTest, StoppedChildIsContinued) {
   LinuxHost& h = StartInViewDir();
   h.RunCommand("kill -STOP $$; echo resumed > \"$1\"", "resumed");

@@ -64,6 +64,7 @@ class SnapshotTerminal final : public Terminal {
   bool BreakRequested() override { return script.BreakRequested(); }
   void HandOver() override { script.HandOver(); }
   void TakeBack() override { script.TakeBack(); }
+  void AwaitKeyAfterChild(std::string_view line) override { script.AwaitKeyAfterChild(line); }
 
  private:
   CellImage last_;
@@ -76,9 +77,10 @@ class ViewerHost final : public TestHost {
   using TestHost::TestHost;
   std::function<void(std::string_view script, std::string_view argument)> viewer;
 
-  void RunCommand(std::string_view script, std::string_view argument) override {
-    TestHost::RunCommand(script, argument);
+  int RunCommand(std::string_view script, std::string_view argument) override {
+    const int exit_status = TestHost::RunCommand(script, argument);
     if (viewer) viewer(script, argument);
+    return exit_status;
   }
 };
 

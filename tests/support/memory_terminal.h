@@ -7,6 +7,7 @@
 #include <deque>
 #include <functional>
 #include <initializer_list>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -104,6 +105,12 @@ class MemoryTerminal final : public Terminal {
     ++take_backs;
     handed_over = false;
   }
+  // Records the line, and whether the terminal was lent out then, and takes
+  // the next scripted key.
+  void AwaitKeyAfterChild(std::string_view line) override {
+    after_child.push_back({std::string(line), handed_over});
+    (void)ReadKey();  // a break ends the wait, and stays queued for the program
+  }
 
   // Runs at every poll, before the script is consulted: lets a test act while
   // the program waits for a key (e.g. stamp the screen to see what is redrawn).
@@ -122,6 +129,15 @@ class MemoryTerminal final : public Terminal {
   int hand_overs = 0;
   int take_backs = 0;
   bool handed_over = false;
+  struct LineAfterChild {
+    std::string line;
+    bool lent_out = false;  // the terminal was handed over then
+    bool operator==(const LineAfterChild&) const = default;
+    friend void PrintTo(const LineAfterChild& after, std::ostream* out) {
+      *out << '"' << after.line << '"' << (after.lent_out ? " lent out" : " not lent out");
+    }
+  };
+  std::vector<LineAfterChild> after_child;
 
  private:
   struct Event {

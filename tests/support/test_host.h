@@ -36,6 +36,8 @@ class TestHost : public LinuxHost {
   std::vector<CommandRun> commands;
   // Also run the real command interpreter for each command.
   bool run_real_shell = false;
+  // The exit status RunCommand reports when it runs no real interpreter.
+  int command_status = 0;
 
   void ScriptTimes(std::initializer_list<TimeOfDay> script) { times.insert(times.end(), script); }
 
@@ -60,9 +62,9 @@ class TestHost : public LinuxHost {
     return real >= 0 && drive_free ? *drive_free : real;
   }
 
-  void RunCommand(std::string_view script, std::string_view argument) override {
+  int RunCommand(std::string_view script, std::string_view argument) override {
     commands.push_back({std::string(script), std::string(argument)});
-    if (run_real_shell) LinuxHost::RunCommand(script, argument);
+    return run_real_shell ? LinuxHost::RunCommand(script, argument) : command_status;
   }
 };
 
