@@ -56,13 +56,18 @@ constexpr int kLetterColour = 3;      // cyan: the drive letters in their row
 constexpr int kBoxColour = 3;         // cyan: the box around the chosen letter
 constexpr int kBoxLetterColour = 15;  // white: the letter in the box
 
+// The first drive probed is D; A, B and C are offered without a probe.
+constexpr int kFirstProbed = 4;
+
 // Dots run on after the text, one per drive probed, from D until the first
-// drive that does not answer.
+// drive that does not answer. Every drive is asked at once before the first
+// dot, so that slow drives take their time side by side, not one after another.
 void ProbeDrives(Browser& b) {
   b.con.GotoCell(1, 6);
   b.con.SetFg(kPromptColour);
   b.con.PutText("SCANNiNG DRiVES...");
-  b.MaxDrive = 3;
+  b.host.ProbeDrivesAhead(kFirstProbed);
+  b.MaxDrive = kFirstProbed - 1;
   std::int64_t size = 0;
   do {
     b.con.PutChar('.');
@@ -112,6 +117,14 @@ void EraseBox(Console& con, int x, char letter) {
   con.PutText("     ");
 }
 
+// Whether Enter on the drive of index selection (A = 0) is a choice. A, B and
+// C are offered without a probe: Enter on one of them that has no drive
+// changes nothing, as a floppy drive without a disk would have let the
+// operator choose again, and the flags are kept.
+bool CanChoose(Browser& b, int selection) {
+  return selection + 1 >= kFirstProbed || b.host.DriveSize(selection + 1) >= 0;
+}
+
 // Moves the box with Left and Right until Enter or Esc; returns the drive index.
 int MoveBoxUntilChosen(Browser& b, int left) {
   int selection = 0;
@@ -124,7 +137,7 @@ int MoveBoxUntilChosen(Browser& b, int left) {
     // Raw bytes, as in the browser: "K" moves left and "M" right as well.
     if (b.Key == kScanLeft) selection = std::max(0, selection - 1);
     if (b.Key == kScanRight) selection = std::min(b.MaxDrive, selection + 1);
-    if (b.Key == kKeyEsc || b.Key == kKeyEnter) return selection;
+    if (b.Key == kKeyEsc || (b.Key == kKeyEnter && CanChoose(b, selection))) return selection;
   }
 }
 
