@@ -80,11 +80,6 @@ struct LinuxHost::State {
     return kind;
   }
 
-  struct DriveSpace {
-    int Drive;
-    RootSpace Space;
-  };
-
   // Drive n's index (0 A), -1 when n names no mapped drive (0 the current drive, 1 A ...).
   int MappedDrive(int n) const {
     const int drive = n == 0 ? Drives.Current() : n - 1;
@@ -102,13 +97,14 @@ struct LinuxHost::State {
     if (!space || space->SpaceError != 0 ||
         Drives.DriveMissing(static_cast<char>('A' + drive), space->Root))
       return std::nullopt;
-    LastSpace = DriveSpace{drive, *space};
+    LastSpaceDrive = drive;
+    LastSpace = *space;
     return space;
   }
 
   void DropProbes() {
     for (std::unique_ptr<DriveProbe>& probe : Ahead) probe.reset();
-    LastSpace.reset();
+    LastSpaceDrive = -1;
   }
 
   HostOptions Options;
@@ -118,8 +114,10 @@ struct LinuxHost::State {
   DirScan Scan;
   // The probes ProbeDrivesAhead started, by drive; each answers one DriveSize.
   std::array<std::unique_ptr<DriveProbe>, DrivePaths::kDrives> Ahead;
-  // The answer of the last DriveSize, which the DriveFree after it takes.
-  std::optional<DriveSpace> LastSpace;
+  // The answer of the last DriveSize and its drive (-1: none), which the
+  // DriveFree after it takes.
+  int LastSpaceDrive = -1;
+  RootSpace LastSpace;
   std::string DeferredStdout;
 };
 
@@ -149,10 +147,12 @@ std::int64_t LinuxHost::DriveSize(int drive) {
 std::int64_t LinuxHost::DriveFree(int drive) {
   State& s = *state_;
   const int index = s.MappedDrive(drive);
-  if (index >= 0 && s.LastSpace && s.LastSpace->Drive == index)
-    return std::exchange(s.LastSpace, std::nullopt)->Space.Free;
+  if (index >= 0 && s.LastSpaceDrive == index) {
+    s.LastSpaceDrive = -1;
+    return s.LastSpace.Free;
+  }
   const std::optional<RootSpace> space = s.AskSpace(drive);
-  s.LastSpace.reset();
+  s.LastSpaceDrive = -1;
   return space ? space->Free : -1;
 }
 

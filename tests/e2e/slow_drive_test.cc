@@ -52,6 +52,8 @@ struct AnswerAgainOnExit {
 };
 
 struct BreakCase {
+  // Read in the test's figure line, which cppcheck does not follow.
+  // cppcheck-suppress unusedStructMember
   const char* name;
   int signal;  // 0: Ctrl-C typed on the terminal
 };
@@ -71,11 +73,12 @@ TEST_P(SlowScanBreak, EndsTheRunWithinAFifthOfASecond) {
       std::chrono::seconds(20)))
       << "the scan did not begin";
 
+  const BreakCase& c = GetParam();
   const auto sent = Clock::now();
-  if (GetParam().signal == 0)
+  if (c.signal == 0)
     s.Send("\003");
   else
-    kill(s.Pid(), GetParam().signal);
+    kill(s.Pid(), c.signal);
   const std::optional<int> code = s.WaitExit(std::chrono::seconds(3));
   const long long took = MsSince(sent);
   std::printf(

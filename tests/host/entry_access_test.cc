@@ -54,7 +54,8 @@ constexpr Access kAsk = Access::kAsk;
 class EnterAndReadAccessTest : public ::testing::TestWithParam<AccessCase> {};
 
 TEST_P(EnterAndReadAccessTest, DecidesOrAsks) {
-  EXPECT_EQ(EnterAndReadAccess(GetParam().entry, GetParam().user), GetParam().access);
+  const AccessCase& c = GetParam();
+  EXPECT_EQ(EnterAndReadAccess(c.entry, c.user), c.access);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -78,11 +78,11 @@ std::vector<std::string> SlowDrive::Operations() const {
   return lines;
 }
 
-void SlowDrive::StopAnswering() {
+void SlowDrive::StopAnswering() const {
   if (daemon_ > 0) kill(daemon_, SIGUSR1);
 }
 
-void SlowDrive::AnswerAgain() {
+void SlowDrive::AnswerAgain() const {
   if (daemon_ > 0) kill(daemon_, SIGUSR2);
 }
 

@@ -29,8 +29,8 @@ class SlowDrive {
   // Every operation answered so far, one "op path" each ("getattr /").
   std::vector<std::string> Operations() const;
   // Stops answering (each operation waits), or answers again.
-  void StopAnswering();
-  void AnswerAgain();
+  void StopAnswering() const;
+  void AnswerAgain() const;
 
   // A directory beside the mount point, on the file system of the tests.
   TempTree& Tree() { return tree_; }

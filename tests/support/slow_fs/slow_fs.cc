@@ -14,21 +14,22 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 
 namespace {
 
 constexpr off_t kFileSize = 100;
 
 int g_files = 0;
-useconds_t g_delay_us = 0;
+std::chrono::milliseconds g_delay{0};
 FILE* g_log = nullptr;
 volatile sig_atomic_t g_stuck = 0;
 
@@ -39,16 +40,16 @@ void OnGo(int /*signal*/) { g_stuck = 0; }
 // then delayed.
 void Answer(const char* op, const char* path) {
   if (g_log != nullptr) {
-    std::fprintf(g_log, "%s %s\n", op, path);
-    std::fflush(g_log);
+    (void)std::fprintf(g_log, "%s %s\n", op, path);
+    (void)std::fflush(g_log);
   }
-  while (g_stuck) usleep(10'000);
-  if (g_delay_us > 0) usleep(g_delay_us);
+  while (g_stuck) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  std::this_thread::sleep_for(g_delay);
 }
 
 std::string FileName(int n) {
   char name[16];
-  std::snprintf(name, sizeof name, "F%04d.DAT", n);
+  (void)std::snprintf(name, sizeof name, "F%04d.DAT", n);
   return name;
 }
 
@@ -130,14 +131,14 @@ int StatFs(const char* path, struct statvfs* st) {
 
 int main(int argc, char** argv) {
   if (argc < 4) {
-    std::fprintf(stderr, "usage: %s MOUNTPOINT FILES DELAY_MS [LOG]\n", argv[0]);
+    (void)std::fprintf(stderr, "usage: %s MOUNTPOINT FILES DELAY_MS [LOG]\n", argv[0]);
     return 2;
   }
-  g_files = std::atoi(argv[2]);
-  g_delay_us = static_cast<useconds_t>(std::atoi(argv[3])) * 1000;
+  g_files = static_cast<int>(std::strtol(argv[2], nullptr, 10));
+  g_delay = std::chrono::milliseconds(std::strtol(argv[3], nullptr, 10));
   if (argc > 4) g_log = std::fopen(argv[4], "a");
-  signal(SIGUSR1, OnStop);
-  signal(SIGUSR2, OnGo);
+  (void)signal(SIGUSR1, OnStop);
+  (void)signal(SIGUSR2, OnGo);
   fuse_operations ops = {};
   ops.init = Init;
   ops.getattr = GetAttr;
