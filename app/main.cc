@@ -52,7 +52,8 @@ int main(int argc, char** argv) {
   IoError io_error;
   Console con(terminal, [&io_error] { return io_error.Pending(); });
   HostOptions options{DriveMap::FromEnvironment(), WorkingDirectory(),
-                      [&signals] { return signals.TerminateRequested(); }};
+                      [&signals] { return signals.TerminateRequested(); },
+                      [&terminal] { return terminal.BreakRequested(); }};
   LinuxHost host(std::move(options), io_error);
   Program program{con, host, {}};
 

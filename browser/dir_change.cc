@@ -46,14 +46,19 @@ constexpr int kLetterColour = kCyan;      // the drive letters in their row
 constexpr int kBoxColour = kCyan;         // the box around the chosen letter
 constexpr int kBoxLetterColour = kWhite;  // the letter in the box
 
+// The first drive probed is D; A, B and C are offered without a probe.
+constexpr int kFirstProbed = 4;
+
 // Dots run on after the text, one per drive probed, from D until the first
-// drive that does not answer. Returns the index (A = 0) of the last drive the
-// dialog offers.
+// drive that does not answer. Every drive is asked at once before the first
+// dot, so that slow drives take their time side by side, not one after
+// another. Returns the index (A = 0) of the last drive the dialog offers.
 int ProbeDrives(Browser& b) {
   b.con.GotoCell(1, 6);
   b.con.SetFg(kPromptColour);
   b.con.PutText("SCANNiNG DRiVES...");
-  int max_drive = 3;
+  b.host.ProbeDrivesAhead(kFirstProbed);
+  int max_drive = kFirstProbed - 1;
   std::int64_t size = 0;
   do {
     b.con.PutChar('.');
@@ -108,8 +113,17 @@ struct DriveChoice {
   bool Entered = false;  // Enter chose it; else Esc left the dialog
 };
 
-// Moves the box with Left and Right until Enter or Esc. The dialog reads its
-// keys itself, so its Esc never reaches the browse loop.
+// Whether Enter on the drive of index selection (A = 0) is a choice. A, B and
+// C are offered without a probe: Enter on one of them that has no drive
+// changes nothing, as a floppy drive without a disk would have let the
+// operator choose again, and the flags are kept.
+bool CanChoose(Browser& b, int selection) {
+  return selection + 1 >= kFirstProbed || b.host.DriveSize(selection + 1) >= 0;
+}
+
+// Moves the box with Left and Right until Esc, or Enter on a drive that can be
+// chosen. The dialog reads its keys itself, so its Esc never reaches the
+// browse loop.
 DriveChoice MoveBoxUntilChosen(Browser& b, int left, int max_drive) {
   int selection = 0;
   for (;;) {
@@ -121,7 +135,8 @@ DriveChoice MoveBoxUntilChosen(Browser& b, int left, int max_drive) {
     // Raw bytes, as in the browser: "K" moves left and "M" right as well.
     if (key == kScanLeft) selection = std::max(0, selection - 1);
     if (key == kScanRight) selection = std::min(max_drive, selection + 1);
-    if (key == kKeyEsc || key == kKeyEnter) return {selection, key == kKeyEnter};
+    if (key == kKeyEsc) return {selection, false};
+    if (key == kKeyEnter && CanChoose(b, selection)) return {selection, true};
   }
 }
 

@@ -28,45 +28,21 @@ struct CloseDir {
   void operator()(DIR* dir) const { closedir(dir); }
 };
 
-constexpr unsigned kStatFields =
-    STATX_TYPE | STATX_MODE | STATX_UID | STATX_GID | STATX_SIZE | STATX_MNT_ID;
-
-// Where the listed directory is: its mount, or where the kernel does not tell
-// mounts apart, its device. An entry elsewhere may be on a read-only mount
-// that the listing's one look at its own mount does not see.
-struct Place {
-  bool HasMountId = false;
-  std::uint64_t MountId = 0;
-  std::uint32_t DevMajor = 0;
-  std::uint32_t DevMinor = 0;
-};
-
-Place PlaceOf(const struct statx& st) {
-  return {(st.stx_mask & STATX_MNT_ID) != 0, st.stx_mnt_id, st.stx_dev_major, st.stx_dev_minor};
-}
-
-bool SamePlace(const Place& a, const Place& b) {
-  if (a.HasMountId && b.HasMountId) return a.MountId == b.MountId;
-  return a.DevMajor == b.DevMajor && a.DevMinor == b.DevMinor;
-}
+constexpr unsigned kStatFields = STATX_TYPE | STATX_MODE | STATX_UID | STATX_GID | STATX_SIZE;
 
 // What is looked up once per listing and holds for every entry.
 struct ListingContext {
   int DirFd = -1;
   std::string_view HostDir;
-  Place Dir;
   ListingUser User;
 };
 
-EntryFacts FactsOf(const struct statx& st, const ListingContext& listing) {
+EntryFacts FactsOf(const struct statx& st) {
   EntryFacts facts;
   facts.Mode = st.stx_mode;
   facts.Uid = st.stx_uid;
   facts.Gid = st.stx_gid;
   facts.OwnerKnown = (st.stx_mask & (STATX_UID | STATX_GID)) == (STATX_UID | STATX_GID);
-  facts.OnListedMount = SamePlace(PlaceOf(st), listing.Dir);
-  facts.ImmutableKnown = (st.stx_attributes_mask & STATX_ATTR_IMMUTABLE) != 0;
-  facts.Immutable = (st.stx_attributes & STATX_ATTR_IMMUTABLE) != 0;
   return facts;
 }
 
@@ -94,7 +70,9 @@ bool EnterableByPath(const ListingContext& listing, const char* name, unsigned c
 // Attributes and size from the one stat of the name inside the directory.
 // Whatever cannot be looked at (a broken link, an entry gone meanwhile) is a
 // system entry, which the browser's mask leaves out; so is a directory the
-// user cannot both enter and read, or not enter by its path.
+// user cannot both enter and read, or not enter by its path. Files get no
+// read-only bit: nothing shown or written depends on it, and where the stat
+// cannot tell, finding it out would cost a call per file.
 void Describe(const ListingContext& listing, const dirent& de, Listed& listed) {
   const char* name = de.d_name;
   struct statx st;
@@ -107,14 +85,12 @@ void Describe(const ListingContext& listing, const dirent& de, Listed& listed) {
   if (S_ISDIR(st.stx_mode)) {
     listed.Directory = true;
     listed.Attr = kAttrDirectory | hidden;
-    const Access access = EnterAndReadAccess(FactsOf(st, listing), listing.User);
+    const Access access = EnterAndReadAccess(FactsOf(st), listing.User);
     if (!Allowed(access, listing, name, R_OK | X_OK) || !EnterableByPath(listing, name, de.d_type))
       listed.Attr |= kAttrSystem;
   } else if (S_ISREG(st.stx_mode)) {
     listed.Attr = kAttrArchive | hidden;
     listed.Size = static_cast<std::int64_t>(st.stx_size);
-    if (!Allowed(WriteAccess(FactsOf(st, listing), listing.User), listing, name, W_OK))
-      listed.Attr |= kAttrReadOnly;
   } else {
     listed.Attr = kAttrSystem;
   }
@@ -140,12 +116,6 @@ int CompareNames(std::string_view a, std::string_view b) {
   return a.compare(b);
 }
 
-Place DirectoryPlace(int dir_fd) {
-  struct statx st;
-  if (statx(dir_fd, "", AT_EMPTY_PATH, STATX_MNT_ID, &st) != 0) return {};
-  return PlaceOf(st);
-}
-
 }  // namespace
 
 std::string_view DirScan::NameOf(const Listed& listed) const {
@@ -169,8 +139,9 @@ bool DirScan::ReadEntries(std::string_view host_dir, int dir_fd) {
     close(dir_fd);
     return false;
   }
-  const ListingContext listing{dir_fd, host_dir, DirectoryPlace(dir_fd), ListingUserOf(dir_fd)};
+  const ListingContext listing{dir_fd, host_dir, ListingUserOf()};
   for (;;) {
+    if (GivingUp()) return false;
     errno = 0;  // readdir tells its end from a failure only this way
     const dirent* de = readdir(dir.get());
     if (de == nullptr) return errno == 0;
@@ -184,6 +155,22 @@ bool DirScan::ReadEntries(std::string_view host_dir, int dir_fd) {
     listed.Key = FoldedKey(NameOf(listed));
     Describe(listing, *de, listed);
   }
+}
+
+// Asked between entries, at most once per 20 ms of the coarse clock (a few
+// nanoseconds a read): a fast listing pays next to nothing, and one on a file
+// system that takes its time over each entry is broken off within a tenth of
+// a second of the entry under way.
+bool DirScan::GivingUp() {
+  if (!give_up_) return false;
+  constexpr long kLookNs = 20'000'000;
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  const long passed =
+      (now.tv_sec - last_look_.tv_sec) * 1'000'000'000L + (now.tv_nsec - last_look_.tv_nsec);
+  if (passed < kLookNs) return false;
+  last_look_ = now;
+  return give_up_();
 }
 
 int DirScan::First(const std::string& host_dir, bool below_root, std::string_view pattern,

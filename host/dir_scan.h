@@ -3,8 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "host/host.h"
@@ -13,6 +16,10 @@ namespace filedesk {
 
 class DirScan {
  public:
+  // give_up is asked between the entries of a listing, every few milliseconds:
+  // once it says so, the listing ends early with nothing in it.
+  void GiveUpWhen(std::function<bool()> give_up) { give_up_ = std::move(give_up); }
+
   // Lists host_dir whole and delivers its first match. below_root adds "." and
   // "..". Status kScanOk, kScanNoMoreFiles, or 3 when the directory cannot be read.
   int First(const std::string& host_dir, bool below_root, std::string_view pattern,
@@ -34,6 +41,7 @@ class DirScan {
 
  private:
   bool ReadEntries(std::string_view host_dir, int dir_fd);
+  bool GivingUp();
   void AddDotEntry(std::string_view name);
   std::string_view NameOf(const Listed& listed) const;
   bool Matches(const Listed& listed) const;
@@ -45,6 +53,8 @@ class DirScan {
   std::string pattern_;
   bool every_name_ = true;  // pattern_ is "*.*" or "*"
   std::uint8_t mask_ = 0;
+  std::function<bool()> give_up_;
+  timespec last_look_{};  // when give_up_ was last asked
 };
 
 }  // namespace filedesk

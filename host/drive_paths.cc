@@ -53,18 +53,38 @@ std::uint16_t CodeForLookup(int errno_value) {
   return errno_value == EACCES ? kAccessDenied : kPathNotFound;
 }
 
+bool SameDirectory(const RootLook& a, const RootLook& b) {
+  return a.Device == b.Device && a.Inode == b.Inode;
+}
+
 }  // namespace
 
+RootLook LookAtRoot(const std::string& root) {
+  struct stat st;
+  if (stat(root.c_str(), &st) != 0) return RootLook{errno, false, 0, 0};
+  return RootLook{0, S_ISDIR(st.st_mode), st.st_dev, st.st_ino};
+}
+
 DrivePaths::DrivePaths(const DriveMap& map) : roots_(map.Roots) {
-  // "/srv/x/" and "/srv/x" are the same root; joining names must not double the slash.
-  for (std::string& root : roots_)
+  for (int d = 0; d < kDrives; ++d) {
+    std::string& root = roots_[d];
+    // "/srv/x/" and "/srv/x" are the same root; joining names must not double the slash.
     while (root.size() > 1 && root.back() == '/') root.pop_back();
+    const char letter = static_cast<char>('A' + d);
+    if (root.empty()) {
+      lost_[d] = DriveMissing(letter, RootLook{});
+      continue;
+    }
+    const RootLook look = LookAtRoot(root);
+    if (look.Error == 0 && look.Directory) start_roots_[d] = look;
+    lost_[d] = DriveMissing(letter, look);
+  }
 }
 
 // The current drive at start is the one whose root holds the resolved
 // start_dir, with the rest of start_dir as its walk; when none does, the first
-// mapped drive at its root, even when its directory is missing: every change
-// and scan on it then fails, which is how the operator learns.
+// mapped drive at its root, even when its directory is missing: CurrentLost
+// then says so, and the browser stops with the disk error at its first look.
 void DrivePaths::Start(const std::string& start_dir) {
   if (const std::optional<std::string> start = RealPath(start_dir)) {
     if (const std::optional<StartPoint> point = DeepestRootHolding(*start)) {
@@ -101,20 +121,38 @@ bool DrivePaths::Exists(int drive) const {
   return !DriveMissing(static_cast<char>('A' + drive)).has_value();
 }
 
-// A letter names a drive when it is mapped and its root is a directory now;
-// otherwise the failure says which root is missing, and why.
 IoResult DrivePaths::DriveMissing(char letter) const {
+  if (letter < 'A' || letter > 'Z' || roots_[letter - 'A'].empty())
+    return DriveMissing(letter, RootLook{});
+  return DriveMissing(letter, LookAtRoot(roots_[letter - 'A']));
+}
+
+// A letter names a drive when it is mapped and its root is still the directory
+// that was there at start: a root that has gone, or that a mount has covered
+// or uncovered since, would list another directory under the drive's name.
+// Otherwise the failure says which root is missing, and why.
+IoResult DrivePaths::DriveMissing(char letter, const RootLook& look) const {
   IoFailure missing = PlainFailure(kInvalidDrive, "no such drive");
   missing.Subject = IoSubject::kDrive;
   missing.Drive = letter;
   if (letter < 'A' || letter > 'Z' || roots_[letter - 'A'].empty()) return missing;
-  const std::string& root = roots_[letter - 'A'];
-  struct stat st;
-  const int found = stat(root.c_str(), &st) != 0 ? errno : S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
-  if (found == 0) return std::nullopt;
-  missing.Reason = std::strerror(found);
-  missing.Path = root;
+  const std::optional<RootLook>& at_start = start_roots_[letter - 'A'];
+  if (look.Error == 0 && look.Directory && at_start && SameDirectory(look, *at_start))
+    return std::nullopt;
+  if (look.Error != 0)
+    missing.Reason = std::strerror(look.Error);
+  else if (!look.Directory)
+    missing.Reason = std::strerror(ENOTDIR);
+  else
+    missing.Reason = "not the directory that was there at start";
+  missing.Path = roots_[letter - 'A'];
   return missing;
+}
+
+// Looks at drive's root and keeps what it found, for CurrentLost.
+IoResult DrivePaths::CheckRoot(int drive) {
+  lost_[drive] = DriveMissing(static_cast<char>('A' + drive));
+  return lost_[drive];
 }
 
 std::string DrivePaths::HostPath(int drive, const Walk& walk) const {
@@ -146,15 +184,20 @@ std::string DrivePaths::ShownDir() const {
   return shown;
 }
 
+// Every change looks at the drive's root first, once: the walk below it goes
+// through the root by its path, and would go elsewhere if it had changed.
 IoResult DrivePaths::Change(std::string_view path) {
   if (path.size() >= 2 && path[1] == ':') {
     const char letter = static_cast<char>(path[0] & ~0x20);  // ASCII upper case
-    if (IoResult missing = DriveMissing(letter)) return missing;
+    if (letter < 'A' || letter > 'Z') return DriveMissing(letter, RootLook{});
+    if (IoResult missing = CheckRoot(letter - 'A')) return missing;
     current_ = letter - 'A';
     path.remove_prefix(2);
     if (path.empty()) return std::nullopt;
   } else if (path.empty()) {
     return PlainFailure(kPathNotFound, "no directory named");
+  } else if (IoResult missing = CheckRoot(current_)) {
+    return missing;
   }
   Walk walk = walked_[current_];
   if (IoResult failure = WalkPath(path, walk)) return failure;
@@ -189,13 +232,14 @@ IoResult DrivePaths::WalkPath(std::string_view path, Walk& walk) const {
 }
 
 // Whether the directory walk names exists and the running user may enter it;
-// a failure names the directory by its host path.
+// a failure names the directory by its host path. The root itself has been
+// looked at by the change already: only the user's right to enter it is asked.
 IoResult DrivePaths::Enter(const Walk& walk) const {
   const std::string path = HostPath(current_, walk);
   struct stat st;
-  const bool found = stat(path.c_str(), &st) == 0;
+  const bool found = walk.empty() || stat(path.c_str(), &st) == 0;
   int failed = 0;
-  if (found && !S_ISDIR(st.st_mode))
+  if (found && !walk.empty() && !S_ISDIR(st.st_mode))
     failed = ENOTDIR;
   else if (!found || faccessat(AT_FDCWD, path.c_str(), X_OK, AT_EACCESS) != 0)
     failed = errno;  // the reason of whichever call failed

@@ -4,6 +4,8 @@
 // symbolic links the walk went through.
 #pragma once
 
+#include <sys/types.h>
+
 #include <array>
 #include <optional>
 #include <string>
@@ -15,10 +17,24 @@
 
 namespace filedesk {
 
+// What one look at a drive's root found: the reason its stat failed (0 when it
+// did not), and which directory it is.
+struct RootLook {
+  int Error = 0;
+  bool Directory = false;
+  dev_t Device = 0;
+  ino_t Inode = 0;
+};
+
+// Looks at the directory root names, following links.
+RootLook LookAtRoot(const std::string& root);
+
 class DrivePaths {
  public:
   static constexpr int kDrives = 26;
 
+  // Looks at every mapped root once: each drive's root is the directory found
+  // there now, for the whole run.
   explicit DrivePaths(const DriveMap& map);
 
   // Makes current the drive whose root holds start_dir, and start_dir its
@@ -27,10 +43,16 @@ class DrivePaths {
 
   // 0 is drive A.
   int Current() const { return current_; }
-  // Mapped, and its root is a directory now.
+  // Mapped, and its root is the directory that was there at start.
   bool Exists(int drive) const;
   // Why the drive of letter (upper case) does not exist; nothing when it does.
   IoResult DriveMissing(char letter) const;
+  // The same, judged from a look at its root taken elsewhere (a drive probe).
+  IoResult DriveMissing(char letter, const RootLook& look) const;
+  // Why the current drive did not exist when its root was last looked at (at
+  // start, or by the last change on it); nothing when it did.
+  const IoResult& CurrentLost() const { return lost_[current_]; }
+  bool Mapped(int drive) const { return !roots_[drive].empty(); }
   const std::string& Root(int drive) const { return roots_[drive]; }
   bool AtRoot() const { return walked_[current_].empty(); }
 
@@ -57,10 +79,14 @@ class DrivePaths {
   std::optional<StartPoint> DeepestRootHolding(std::string_view start) const;
 
   std::string HostPath(int drive, const Walk& walk) const;
+  IoResult CheckRoot(int drive);
   IoResult WalkPath(std::string_view path, Walk& walk) const;
   IoResult Enter(const Walk& walk) const;
 
   std::array<std::string, kDrives> roots_;
+  // The directory each root was at start; nothing for a root missing then.
+  std::array<std::optional<RootLook>, kDrives> start_roots_;
+  std::array<IoResult, kDrives> lost_;
   std::array<Walk, kDrives> walked_;
   int current_ = 'C' - 'A';
 };

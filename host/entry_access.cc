@@ -2,7 +2,6 @@
 
 #include <linux/capability.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -30,19 +29,6 @@ Access OwnerAccess(bool owner_bits, bool capability) {
 
 }  // namespace
 
-Access WriteAccess(const EntryFacts& entry, const ListingUser& user) {
-  if (entry.OnListedMount && user.ReadOnlyMount) return Access::kDenied;
-  if (entry.ImmutableKnown && entry.Immutable) return Access::kDenied;
-  if (OwnedBy(entry, user)) {
-    const Access owner = OwnerAccess((entry.Mode & S_IWUSR) != 0, user.OverridesPermissions);
-    if (owner == Access::kDenied) return owner;
-  } else if (!user.OverridesPermissions || OwnerUnknown(entry)) {
-    return Access::kAsk;
-  }
-  // Granted by the bits or the capability; the mount and the attribute must not forbid it.
-  return entry.OnListedMount && entry.ImmutableKnown ? Access::kGranted : Access::kAsk;
-}
-
 Access EnterAndReadAccess(const EntryFacts& entry, const ListingUser& user) {
   if (OwnedBy(entry, user)) {
     const mode_t both = S_IRUSR | S_IXUSR;
@@ -63,21 +49,13 @@ std::uint32_t EffectiveCapabilities() {
   return data[0].effective;
 }
 
-bool MountedReadOnly(int dir_fd) {
-  struct statvfs st;
-  return fstatvfs(dir_fd, &st) == 0 && (st.f_flag & ST_RDONLY) != 0;
-}
-
 }  // namespace
 
-ListingUser ListingUserOf(int dir_fd) {
+ListingUser ListingUserOf() {
   const std::uint32_t caps = EffectiveCapabilities();
-  const bool overrides = (caps & (1u << CAP_DAC_OVERRIDE)) != 0;
   ListingUser user;
   user.Uid = geteuid();
-  user.OverridesPermissions = overrides;
-  user.ReadsAnyDirectory = overrides || (caps & (1u << CAP_DAC_READ_SEARCH)) != 0;
-  user.ReadOnlyMount = MountedReadOnly(dir_fd);
+  user.ReadsAnyDirectory = (caps & (1u << CAP_DAC_OVERRIDE | 1u << CAP_DAC_READ_SEARCH)) != 0;
   return user;
 }
 

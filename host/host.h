@@ -73,9 +73,15 @@ class Host {
   virtual TimeOfDay ClockNow() = 0;
 
   // drive: 0 the current drive, 1 A, 2 B, 3 C and so on. Bytes, -1 when the
-  // drive does not exist or cannot be read.
+  // drive does not exist, cannot be read or does not answer in time. DriveFree
+  // right after DriveSize of the same drive takes the same answer.
   virtual std::int64_t DriveSize(int drive) = 0;
   virtual std::int64_t DriveFree(int drive) = 0;
+  // Starts asking every drive from first_drive on (1 A ...) at once, so that
+  // the DriveSize calls that follow for them find their answers under way
+  // instead of waiting for one drive after another. A change of directory
+  // drops the answers not taken.
+  virtual void ProbeDrivesAhead(int first_drive) = 0;
 
   virtual int ScanFirst(std::string_view pattern, std::uint8_t mask, ScanEntry& entry) = 0;
   virtual int ScanNext(ScanEntry& entry) = 0;

@@ -1,10 +1,10 @@
 #include "host/linux_host.h"
 
-#include <sys/statvfs.h>
-
+#include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <ctime>
-#include <limits>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <variant>
@@ -12,6 +12,7 @@
 #include "base/cp437.h"
 #include "host/dir_scan.h"
 #include "host/drive_paths.h"
+#include "host/drive_probe.h"
 #include "host/io_error.h"
 #include "host/shell_child.h"
 #include "host/text_file.h"
@@ -22,6 +23,7 @@ struct LinuxHost::State {
   State(HostOptions opts, IoError& error)
       : Options(std::move(opts)), PendingError(error), Drives(Options.Drives) {
     Drives.Start(Options.StartDir);
+    Scan.GiveUpWhen(Options.BreakRequested);
   }
 
   // Records a failure: its code becomes the pending IoError, and the failure
@@ -78,14 +80,31 @@ struct LinuxHost::State {
     return kind;
   }
 
-  // The statvfs of drive n's root (0 the current drive, 1 A ...), when it exists.
-  std::optional<struct statvfs> DriveStats(int n) const {
+  // Drive n's index (0 A), -1 when n names no mapped drive (0 the current drive, 1 A ...).
+  int MappedDrive(int n) const {
     const int drive = n == 0 ? Drives.Current() : n - 1;
-    struct statvfs st;
-    if (drive < 0 || drive >= DrivePaths::kDrives || !Drives.Exists(drive) ||
-        statvfs(Drives.Root(drive).c_str(), &st) != 0)
+    return drive >= 0 && drive < DrivePaths::kDrives && Drives.Mapped(drive) ? drive : -1;
+  }
+
+  // What drive n's root answered, from the probe started ahead for it or from
+  // one started now; nothing when it is not a drive now or gave no answer in time.
+  std::optional<RootSpace> AskSpace(int n) {
+    const int drive = MappedDrive(n);
+    if (drive < 0) return std::nullopt;
+    std::unique_ptr<DriveProbe> probe = std::move(Ahead[drive]);
+    if (!probe) probe = std::make_unique<DriveProbe>(Drives.Root(drive));
+    std::optional<RootSpace> space = probe->Answer(Options.BreakRequested);
+    if (!space || space->SpaceError != 0 ||
+        Drives.DriveMissing(static_cast<char>('A' + drive), space->Root))
       return std::nullopt;
-    return st;
+    LastSpaceDrive = drive;
+    LastSpace = *space;
+    return space;
+  }
+
+  void DropProbes() {
+    for (std::unique_ptr<DriveProbe>& probe : Ahead) probe.reset();
+    LastSpaceDrive = -1;
   }
 
   HostOptions Options;
@@ -93,6 +112,12 @@ struct LinuxHost::State {
   IoFailure Last;
   DrivePaths Drives;
   DirScan Scan;
+  // The probes ProbeDrivesAhead started, by drive; each answers one DriveSize.
+  std::array<std::unique_ptr<DriveProbe>, DrivePaths::kDrives> Ahead;
+  // The answer of the last DriveSize and its drive (-1: none), which the
+  // DriveFree after it takes.
+  int LastSpaceDrive = -1;
+  RootSpace LastSpace;
   std::string DeferredStdout;
 };
 
@@ -112,33 +137,53 @@ TimeOfDay LinuxHost::ClockNow() {
                    static_cast<std::uint16_t>(now.tv_nsec / 10'000'000)};
 }
 
-std::int64_t FileSystemBytes(std::uint64_t blocks, std::uint64_t block_size) {
-  constexpr auto kLargest = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
-  std::uint64_t bytes = 0;
-  if (__builtin_mul_overflow(blocks, block_size, &bytes) || bytes > kLargest) bytes = kLargest;
-  return static_cast<std::int64_t>(bytes);
-}
-
 std::int64_t LinuxHost::DriveSize(int drive) {
-  const auto st = state_->DriveStats(drive);
-  return st ? FileSystemBytes(st->f_blocks, st->f_frsize) : -1;
+  const std::optional<RootSpace> space = state_->AskSpace(drive);
+  return space ? space->Size : -1;
 }
 
+// The free space of the answer DriveSize just had, when it was of this drive:
+// a rescan asks a root once for both figures.
 std::int64_t LinuxHost::DriveFree(int drive) {
-  const auto st = state_->DriveStats(drive);
-  return st ? FileSystemBytes(st->f_bavail, st->f_frsize) : -1;
+  State& s = *state_;
+  const int index = s.MappedDrive(drive);
+  if (index >= 0 && s.LastSpaceDrive == index) {
+    s.LastSpaceDrive = -1;
+    return s.LastSpace.Free;
+  }
+  const std::optional<RootSpace> space = s.AskSpace(drive);
+  s.LastSpaceDrive = -1;
+  return space ? space->Free : -1;
 }
 
+void LinuxHost::ProbeDrivesAhead(int first_drive) {
+  State& s = *state_;
+  s.DropProbes();
+  for (int drive = std::max(first_drive, 1) - 1; drive < DrivePaths::kDrives; ++drive)
+    if (s.Drives.Mapped(drive)) s.Ahead[drive] = std::make_unique<DriveProbe>(s.Drives.Root(drive));
+}
+
+// A drive found missing by the last look at its root lists nothing: its path
+// may now lead into another directory.
 int LinuxHost::ScanFirst(std::string_view pattern, std::uint8_t mask, ScanEntry& entry) {
   const DrivePaths& drives = state_->Drives;
+  if (drives.CurrentLost()) return kPathNotFound;
   return state_->Scan.First(drives.HostDir(), !drives.AtRoot(), pattern, mask, entry);
 }
 
 int LinuxHost::ScanNext(ScanEntry& entry) { return state_->Scan.Next(entry); }
 
-std::string LinuxHost::GetCurrentDir() { return state_->Drives.ShownDir(); }
+// A current drive that did not exist when last looked at (from start on, when
+// its mapped root is missing) is a failure here: the browser's first look at
+// the current directory then stops with the disk error instead of showing an
+// empty listing.
+std::string LinuxHost::GetCurrentDir() {
+  if (const IoResult& lost = state_->Drives.CurrentLost()) state_->Fail(*lost);
+  return state_->Drives.ShownDir();
+}
 
 void LinuxHost::ChangeDir(std::string_view path) {
+  state_->DropProbes();
   if (IoResult failure = state_->Drives.Change(path)) state_->Fail(std::move(*failure));
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "host/drive_map.h"
+#include "host/drive_probe.h"
 #include "host/host.h"
 #include "host/io_error.h"
 
@@ -21,11 +22,11 @@ struct HostOptions {
   // True once a terminating signal has arrived: a running viewer is then asked
   // to end, and a wait to read or write a text file ends.
   std::function<bool()> TerminateRequested;
+  // True once the operator has asked for a break (Ctrl-C) or a terminating
+  // signal has arrived: a directory scan and a drive probe then stop early, so
+  // that a slow or stuck drive cannot keep the run from ending.
+  std::function<bool()> BreakRequested;
 };
-
-// The bytes of blocks blocks of block_size bytes each (statvfs's f_blocks or
-// f_bavail, and f_frsize), at most the largest 64-bit value.
-std::int64_t FileSystemBytes(std::uint64_t blocks, std::uint64_t block_size);
 
 class LinuxHost : public Host {
  public:
@@ -35,6 +36,7 @@ class LinuxHost : public Host {
   TimeOfDay ClockNow() override;
   std::int64_t DriveSize(int drive) override;
   std::int64_t DriveFree(int drive) override;
+  void ProbeDrivesAhead(int first_drive) override;
   int ScanFirst(std::string_view pattern, std::uint8_t mask, ScanEntry& entry) override;
   int ScanNext(ScanEntry& entry) override;
   std::string GetCurrentDir() override;

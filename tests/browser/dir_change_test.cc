@@ -359,19 +359,27 @@ TEST_F(DriveSelectTest, EscAfterTheDirectoryWentStopsAtTheRescan) {
   EXPECT_EQ(RowBytes(r.Screen(), 1), Padded(std::string(kDiskError)));
 }
 
-// A and B are offered whether or not they exist; choosing one that does not
-// stops the run.
-TEST_F(DriveSelectTest, EnterOnAMissingDriveStopsTheRun) {
-  for (const char* keys : {"\r", "M\r"}) {
-    SCOPED_TRACE(keys);
-    BrowserRig& r = Start("C");
-    r.keys.Keys(keys);
-    const auto exit = r.RunToExit([&] { DriveSelect(r.b); });
-    ASSERT_TRUE(exit.has_value());
-    EXPECT_EQ(exit->Code, 1);
-    EXPECT_NE(exit->Farewell.find(kDiskError), std::string::npos);
-    EXPECT_EQ(RowBytes(r.Screen(), 1), Padded(std::string(kDiskError)));
+// A, B and C are offered without a probe. Enter on one that has no drive (A
+// not mapped, B mapped to a directory that is missing) changes nothing: the
+// dialog stays open with the box where it was, and the flags stay with it.
+TEST_F(DriveSelectTest, EnterOnALetterWithoutADriveLeavesTheDialogOpen) {
+  tree.MakeDir("C");
+  BrowserRig r(
+      OptionsWithDrives({{'B', tree.Path("missing")}, {'C', tree.Path("C")}}, tree.Path("C")));
+  r.Rescan();
+  r.keys.Keys("\rM\rM\r");
+  const auto exit = r.RunToExit([&] { DriveSelect(r.b); });
+  ASSERT_FALSE(exit.has_value()) << exit->Error;
+  EXPECT_TRUE(r.keys.ScriptDone());
+  const int box_before_each_key[] = {0, 0, 1, 1, 2};
+  ASSERT_EQ(r.term.at_key.size(), std::size(box_before_each_key));
+  for (std::size_t i = 0; i < std::size(box_before_each_key); ++i) {
+    SCOPED_TRACE(i);
+    ExpectDialog(r.term.at_key[i], 34, 2, box_before_each_key[i]);
   }
+  EXPECT_EQ(r.b.Drive, 'C');
+  EXPECT_EQ(r.host.GetCurrentDir(), "C:\\");
+  EXPECT_EQ(r.host.TakeIoError(), 0);
 }
 
 // D in either case and the second bytes of F10 and Ctrl-F7 open the dialog; its

@@ -115,8 +115,9 @@ TEST(DirTableDrives, RootEntryNamesTheCurrentDrive) {
   EXPECT_EQ(Slot(rig.b, 1), "D:\\          |10|0|0");
 }
 
-// Root sees every file as writable; an ordinary user does not.
-TEST(DirTableUnprivileged, ReadOnlyFilesCarryTheReadOnlyBit) {
+// No file carries the read-only bit, whether the user may write it or not:
+// nothing depends on it, and asking would cost a call per file.
+TEST(DirTableUnprivileged, FilesCarryNoReadOnlyBit) {
   TempTree tree;
   tree.MakeFile("c/locked", "l");
   tree.MakeFile("c/open", "o");
@@ -128,7 +129,7 @@ TEST(DirTableUnprivileged, ReadOnlyFilesCarryTheReadOnlyBit) {
     return Slot(rig.b, 2) + "\n" + Slot(rig.b, 3);
   });
   ASSERT_TRUE(report.Ok()) << report.output;
-  EXPECT_EQ(report.output, "locked       |21|0|1\nopen         |20|0|1");
+  EXPECT_EQ(report.output, "locked       |20|0|1\nopen         |20|0|1");
 }
 
 TEST(DirTableFlagPath, RootAndBelow) {
@@ -312,21 +313,20 @@ TEST_F(DirTableTest, VanishedDirectoryStopsTheRescanAfterNext) {
 
 // A drive whose root is missing: the first pass shows the frame and 0 K, finds
 // nothing, and any rescan then stops.
+// A start on a mapped drive whose directory is missing (a typo, a file area
+// not mounted) stops at the first reading of the current directory: an empty
+// listing would let Esc write "no files flagged" with exit code 0.
 TEST(DirTableDrives, MissingDriveRootStopsAtTheFirstRescan) {
   TempTree tree;
   BrowserRig rig(OptionsWithDrives({{'C', tree.Path("missing")}}, tree.Path("")));
-  rig.keys.Keys("\r");  // Enter on the root entry asks for a new reading
-  const auto exit = rig.RunToExit([&] { BrowseLoop(rig.b); });
-  ASSERT_TRUE(exit.has_value());
+  const auto exit = rig.RunToExit([&] { RescanPass(rig.b); });
+  ASSERT_TRUE(exit.has_value()) << "the first rescan listed " << rig.b.Table.EntryEnd() - 1
+                                << " entries and went on";
   EXPECT_EQ(exit->Code, 1);
+  EXPECT_EQ(exit->Error,
+            "filedesk: drive C does not exist: " + tree.Path("missing") +
+                ": No such file or directory; set FILEDESK_DRIVE_C to a directory that is there");
   ExpectDiskErrorScreen(rig.Screen());
-
-  BrowserRig first(OptionsWithDrives({{'C', tree.Path("missing")}}, tree.Path("")));
-  RescanPass(first.b);
-  EXPECT_EQ(first.b.Table.EntryEnd(), 2);
-  EXPECT_EQ(RowBytes(first.Screen(), 3, 1, 22), "DRiVE [C]   PATH  C:\\ ");
-  EXPECT_EQ(RowBytes(first.Screen(), 24, 1, 14), "DiSKSiZE : 0 K");
-  EXPECT_EQ(RowBytes(first.Screen(), 25, 1, 14), "FREE     : 0 K");
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 // temporary file area, by each of its ways out.
 #include <unistd.h>
 
+#include <cstdio>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -19,10 +21,13 @@
 namespace filedesk::testing {
 namespace {
 
-// The drive dialog, Right `rights` times from A, Enter.
-void ChooseDrive(PtySession& s, int rights, char letter) {
+// The drive dialog, Right `rights` times from A, Enter; meanwhile runs once
+// the dialog is up.
+void ChooseDrive(PtySession& s, int rights, char letter,
+                 const std::function<void()>& meanwhile = {}) {
   s.Send("d");
   ASSERT_TRUE(s.WaitFor([](const PtySession& t) { return DriveBoxOn(t, 'A'); })) << s.ScreenText();
+  if (meanwhile) meanwhile();
   s.Send(std::string(static_cast<std::size_t>(rights), 'M'));
   ASSERT_TRUE(s.WaitFor([&](const PtySession& t) { return DriveBoxOn(t, letter); }))
       << s.ScreenText();
@@ -144,7 +149,10 @@ TEST_F(DoorScriptTest, NoResultsWhenTheRunStopsOnADiskError) {
   PtySession s(DoorOptions("D"));
   ASSERT_TRUE(s.WaitFor(BrowserUp)) << s.ScreenText();
   ASSERT_TRUE(Flag(s, "A B.TXT", 1));
-  ASSERT_NO_FATAL_FAILURE(ChooseDrive(s, 0, 'A'));  // A is not mapped
+  // D answers the dialog's probe and is gone by the time it is chosen.
+  ASSERT_NO_FATAL_FAILURE(ChooseDrive(s, 3, 'D', [&] {
+    ASSERT_EQ(std::rename(tree.Path("d").c_str(), tree.Path("d-gone").c_str()), 0);
+  }));
   ASSERT_EQ(s.WaitExit(), 1) << s.ScreenText();
   EXPECT_NE(s.ScreenText().find("DiSK ERR0R - MAYBE iLLEGAL DRiVE 0R PATH!"), std::string::npos);
   EXPECT_NE(s.ScreenText().find("filedesk-door.sh: filedesk wrote no results"), std::string::npos)

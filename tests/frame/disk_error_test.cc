@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -90,15 +91,23 @@ const HaltCase kHaltCases[] = {
               ": No such file or directory; check that it is there and that the board's user may "
               "enter and read it";
      }},
-    // The dialog offers A to D; its box starts on A, which is not mapped.
-    {"DriveThatDoesNotExist",
+    // Drive C's root is put aside and another directory takes its name: the
+    // drive's root is the directory that was there at start, not whatever a
+    // path now leads to (a file system unmounted lazily under the browser).
+    {"DriveRootReplaced",
      [](HaltRun& r) {
-       r.f.term.Keys("D\r");
+       r.f.term.on_poll = [&r] {
+         if (r.f.term.keys_read != 0 || testing::Exists(r.tree.Path("c-then"))) return;
+         rename(r.tree.Path("c").c_str(), r.tree.Path("c-then").c_str());
+         r.tree.MakeDir("c/GAMES");
+       };
+       r.f.term.Keys("?\r?\r");
        return r.exchange;
      },
-     [](const TempTree&) {
-       return std::string(
-           "filedesk: drive A does not exist; set FILEDESK_DRIVE_A to its directory");
+     [](const TempTree& t) {
+       return "filedesk: drive C does not exist: " + t.Path("c") +
+              ": not the directory that was there at start; set FILEDESK_DRIVE_C to a directory "
+              "that is there";
      }},
     // The browser is on D, which is mapped, when its directory goes.
     {"DriveWhoseDirectoryIsGone",

@@ -329,9 +329,29 @@ testing::ChildReport RunAsListingUser(const std::function<std::string()>& body) 
   });
 }
 
-// As a user whom permissions stop: a file the user may not write is read-only;
-// a directory the user may not enter, or may enter but not read (which would
-// list as nothing at all), is a system entry the browser leaves out. The same
+// A break asked for while a directory is listed ends the listing between two
+// entries, with nothing listed: on a file system that takes its time over
+// each entry the run must not wait for the whole directory first.
+TEST_F(ListingTest, BreakEndsTheListingBetweenEntries) {
+  for (int i = 0; i < 200; ++i) tree.MakeFile("c/f" + std::to_string(i));
+  for (const bool breaking : {false, true}) {
+    SCOPED_TRACE(breaking);
+    int asked = 0;
+    HostOptions options = OptionsWithDrives({{'C', tree.Path("c")}}, tree.Path("c"));
+    options.BreakRequested = [&] {
+      ++asked;
+      return breaking;
+    };
+    LinuxHost& h = LinuxHostTree::Start(std::move(options));
+    EXPECT_EQ(Names(h, kBrowserMask).size(), breaking ? 0u : 200u);
+    EXPECT_GE(asked, 1);
+    EXPECT_EQ(io.Code, 0);
+  }
+}
+
+// As a user whom permissions stop: a file the user may not write carries no
+// read-only bit (nothing depends on it); a directory the user may not enter, or may enter but not
+// read (which would list as nothing at all), is a system entry the browser leaves out. The same
 // whether the user owns the entries (the stat decides) or root does (the
 // system is asked).
 TEST_F(ListingTest, PermissionsOfTheRunningUser) {
@@ -372,7 +392,7 @@ TEST_F(ListingTest, PermissionsOfTheRunningUser) {
   EXPECT_EQ(
       report.output,
       "blind 14 0, group_only 14 0, locked 14 0, my_blind 14 0, my_locked 14 0, my_open 10 0, "
-      "open 10 0, mine_ro 21 2, mine_rw 20 2, theirs_ro 21 2, theirs_rw 20 2, "
+      "open 10 0, mine_ro 20 2, mine_rw 20 2, theirs_ro 20 2, theirs_rw 20 2, "
       "my_open open mine_ro mine_rw theirs_ro theirs_rw ");
 }
 
@@ -401,17 +421,15 @@ class ImmutableFile {
   bool set_ = false;
 };
 
-// Nobody may write an immutable file, root included: it is read-only, though
-// root may write any other file whatever its permission bits.
-TEST_F(ListingTest, ImmutableFileIsReadOnlyEvenForRoot) {
+// An immutable file, which nobody may write, and one without permission bits
+// are listed as any other file: the read-only bit is never set.
+TEST_F(ListingTest, ImmutableAndLockedFilesCarryNoReadOnlyBit) {
   tree.MakeFile("c/frozen", "ice");
   tree.MakeFile("c/locked", "bolt");
   tree.SetMode("c/locked", 0);
   const ImmutableFile frozen(tree.Path("c/frozen"));
   if (!frozen.Set()) GTEST_SKIP() << "no immutable attribute for this user or file system";
-  const bool root = geteuid() == 0;
-  EXPECT_EQ(Scan(Start(), kBrowserMask),
-            (std::vector<std::string>{"frozen 21 3", root ? "locked 20 4" : "locked 21 4"}));
+  EXPECT_EQ(Scan(Start(), kBrowserMask), (std::vector<std::string>{"frozen 20 3", "locked 20 4"}));
 }
 
 }  // namespace

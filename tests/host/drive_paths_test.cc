@@ -188,6 +188,7 @@ struct StartCase {
   std::vector<std::pair<char, const char*>> drives;  // roots below the tree
   const char* start;                                 // below the tree
   const char* shown;
+  std::uint16_t code = 0;  // pending once the current directory has been read
   friend void PrintTo(const StartCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -203,7 +204,7 @@ TEST_P(StartDriveTest, PicksTheDeepestRootHoldingTheStartDirectory) {
   options.StartDir = tree.Path(c.start);
   LinuxHost& h = Start(std::move(options));
   EXPECT_EQ(h.GetCurrentDir(), c.shown);
-  EXPECT_EQ(io.Code, 0);
+  EXPECT_EQ(io.Code, c.code);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -218,28 +219,64 @@ INSTANTIATE_TEST_SUITE_P(
         StartCase{"SymlinkedRoot", {{'C', "linkc"}}, "c/GAMES", "C:\\GAMES"},
         StartCase{"SymlinkedStart", {{'C', "c"}}, "linkc/GAMES/NEW", "C:\\GAMES\\NEW"},
         StartCase{"NoRootHolds", {{'E', "d"}, {'C', "c"}}, "", "C:\\"},
-        StartCase{"FirstMappedEvenIfMissing", {{'D', "missing"}, {'E', "d"}}, "c", "D:\\"},
+        StartCase{"FirstMappedEvenIfMissing", {{'D', "missing"}, {'E', "d"}}, "c", "D:\\", 15},
         StartCase{"UnshowableComponent", {{'C', "c"}}, "c/bad\x01name/sub", "C:\\"},
         StartCase{"TrailingBlankComponent", {{'C', "c"}}, "c/GAMES/trail ", "C:\\"}),
     [](const auto& param_info) { return param_info.param.name; });
 
-// The first mapped drive is current though its directory is missing: every
-// change and scan on it fails, so the browser stops with the disk error.
+// The first mapped drive is current though its directory is missing: the
+// first look at the current directory says so, so that the browser stops
+// before it shows anything; every change on it fails, and nothing is listed.
 TEST_F(DrivesTest, MissingStartDriveFailsEveryChange) {
   LinuxHost& h = Start(OptionsWithDrives({{'D', tree.Path("missing")}, {'E', tree.Path("d")}}));
-  for (const char* path : {"\\", ".", "src", ".."}) {
+  EXPECT_EQ(h.GetCurrentDir(), "D:\\");
+  EXPECT_EQ(h.TakeIoError(), 15);
+  EXPECT_EQ(h.LastFailure().Path, tree.Path("missing"));
+  EXPECT_EQ(h.LastFailure().Reason, "No such file or directory");
+  for (const char* path : {"\\", ".", "src", "..", "D:"}) {
     SCOPED_TRACE(path);
     h.ChangeDir(path);
-    EXPECT_EQ(h.TakeIoError(), 3);
+    EXPECT_EQ(h.TakeIoError(), 15);
   }
-  h.ChangeDir("D:");
-  EXPECT_EQ(h.TakeIoError(), 15);
   ScanEntry entry;
   EXPECT_EQ(h.ScanFirst("*.*", 0x33, entry), 3);
   EXPECT_EQ(h.TakeIoError(), 0);
   EXPECT_EQ(h.DriveSize(0), -1);
   h.ChangeDir("E:src");
   EXPECT_EQ(h.GetCurrentDir(), "E:\\src");
+  EXPECT_EQ(h.TakeIoError(), 0);
+}
+
+// A drive's root is the directory that was there at start: once another one
+// stands at its path (the file area put aside, or a lazy unmount uncovering
+// the mount point), the drive does not exist, for changes, listings and
+// sizes alike, until the directory of the start is back.
+TEST_F(DrivesTest, RootReplacedSinceStartIsADriveThatDoesNotExist) {
+  LinuxHost& h = StartCD(tree.Path("c/GAMES"));
+  ASSERT_EQ(std::rename(tree.Path("c").c_str(), tree.Path("c-then").c_str()), 0);
+  tree.MakeFile("c/GAMES/NEW/planted.txt");
+  for (const char* path : {"..", "\\", "NEW", "C:\\GAMES"}) {
+    SCOPED_TRACE(path);
+    h.ChangeDir(path);
+    EXPECT_EQ(h.TakeIoError(), 15);
+    EXPECT_EQ(h.LastFailure().Reason, "not the directory that was there at start");
+    EXPECT_EQ(h.LastFailure().Path, tree.Path("c"));
+  }
+  EXPECT_EQ(h.GetCurrentDir(), "C:\\GAMES");
+  EXPECT_EQ(h.TakeIoError(), 15);
+  ScanEntry entry;
+  EXPECT_EQ(h.ScanFirst("*.*", 0x33, entry), 3);
+  EXPECT_EQ(h.DriveSize(3), -1);
+  EXPECT_EQ(h.DriveFree(0), -1);
+  EXPECT_GT(h.DriveSize(4), 0);  // D is not touched
+
+  ASSERT_EQ(std::rename(tree.Path("c").c_str(), tree.Path("c-planted").c_str()), 0);
+  ASSERT_EQ(std::rename(tree.Path("c-then").c_str(), tree.Path("c").c_str()), 0);
+  h.ChangeDir("NEW");
+  EXPECT_EQ(h.TakeIoError(), 0);
+  EXPECT_EQ(h.GetCurrentDir(), "C:\\GAMES\\NEW");
+  EXPECT_EQ(h.TakeIoError(), 0);
+  EXPECT_GT(h.DriveSize(3), 0);
 }
 
 // Whether a drive exists is asked at each use, not once at start.
