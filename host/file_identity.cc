@@ -78,15 +78,16 @@ bool CopyExtendedAttributes(int from, int to) {
   const std::optional<std::vector<std::string>> wanted = AttributeNames(from);
   const std::optional<std::vector<std::string>> present = AttributeNames(to);
   if (!wanted || !present) return false;
-  for (const std::string& name : *present)
-    if (!Holds(*wanted, name) && fremovexattr(to, name.c_str()) != 0) return false;
-  for (const std::string& name : *wanted) {
+  const auto gone_or_wanted = [&](const std::string& name) {
+    return Holds(*wanted, name) || fremovexattr(to, name.c_str()) == 0;
+  };
+  if (!std::ranges::all_of(*present, gone_or_wanted)) return false;
+  return std::ranges::all_of(*wanted, [&](const std::string& name) {
     const std::optional<std::string> value = AttributeValue(from, name);
     if (!value) return false;
-    if (AttributeValue(to, name) == value) continue;
-    if (fsetxattr(to, name.c_str(), value->data(), value->size(), 0) != 0) return false;
-  }
-  return true;
+    return AttributeValue(to, name) == value ||
+           fsetxattr(to, name.c_str(), value->data(), value->size(), 0) == 0;
+  });
 }
 
 }  // namespace filedesk

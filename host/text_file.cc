@@ -70,9 +70,56 @@ bool SameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// Whether the name is the file st is of, with no link followed.
+bool NamesFile(const std::string& path, const struct stat& st) {
+  struct stat named;
+  return lstat(path.c_str(), &named) == 0 && SameFile(named, st);
+}
+
 // A name changed by someone else between a look at it and its opening (a file
-// swapped for a link, a link for another) is looked at again, this often.
-constexpr int kLookRounds = 8;
+// swapped for a link, a link for another), or replaced by another run while
+// this one waited for its lock, is looked at again, up to this often.
+constexpr int kLookRounds = 100;
+
+// The most of a file written in place that is kept to be put back should the
+// writing fail; an exchange file is a few lines.
+constexpr off_t kKeptOldBytes = off_t{16} << 20;
+
+// The whole content of the file open at fd, when it may be read and is not
+// larger than kKeptOldBytes.
+std::optional<std::string> ReadAll(int fd) {
+  struct stat st;
+  if (fstat(fd, &st) != 0 || st.st_size > kKeptOldBytes) return std::nullopt;
+  std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = pread(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::nullopt;
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  bytes.resize(done);
+  return bytes;
+}
+
+// Makes the content of the file open at fd exactly text, on disk: written from
+// its start, then cut to its length where it is longer (a file system that
+// cannot cut a file is asked only when it must).
+IoResult Overwrite(int fd, std::string_view text) {
+  for (std::size_t done = 0; done < text.size();) {
+    const ssize_t n = pwrite(fd, text.data() + done, text.size() - done, static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return WriteFailure(errno);
+    done += static_cast<std::size_t>(n);
+  }
+  const auto size = static_cast<off_t>(text.size());
+  struct stat st;
+  if ((fstat(fd, &st) != 0 || st.st_size != size) && ftruncate(fd, size) != 0)
+    return WriteFailure(errno);
+  if (fsync(fd) != 0) return WriteFailure(errno);
+  return std::nullopt;
+}
 
 // While it lives, a write to a pipe nobody reads any more fails with EPIPE
 // instead of ending the process: that is a write error like any other.
@@ -346,6 +393,8 @@ IoResult TextWriter::PrepareLinkTarget(bool& raced) {
     raced = true;
     return std::nullopt;
   }
+  if (IoResult failure = Lock(fd_.get())) return failure;
+  raced = !NamesFile(final_path_, made);
   target_ = Target::kRewrite;
   return std::nullopt;
 }
@@ -370,7 +419,7 @@ IoResult TextWriter::PrepareOpenFile() {
 // wait; it goes on unless the run is to end.
 IoResult TextWriter::PrepareStream(const struct stat& named, bool& raced) {
   struct stat st;
-  if (IoResult failure = OpenNamed(named, 0, fd_, st, raced)) return failure;
+  if (IoResult failure = OpenNamed(named, false, fd_, st, raced)) return failure;
   target_ = Target::kStream;
   return std::nullopt;
 }
@@ -378,18 +427,25 @@ IoResult TextWriter::PrepareStream(const struct stat& named, bool& raced) {
 // The new file gets the old one's permission bits, owner, group and extended
 // attributes. Where it cannot have them all (a user may not give a file away,
 // nor set an attribute of the superuser's), or where further hard links would
-// go on naming the old file, the old file is written over in place instead:
-// the board's user keeps the file it owns, as it was. A file the user may not
-// write stays as it is, as it would on any system that writes in place.
+// go on naming the old file, or where no new file can be made beside it (a
+// directory the user may not write), the old file is written over in place
+// instead: the board's user keeps the file it owns, as it was. A file the user
+// may not write stays as it is, as it would on any system that writes in
+// place. The old file stays locked until its new content is whole: another
+// run that writes it meanwhile waits, and finds the new file at the name once
+// its turn comes.
 IoResult TextWriter::PrepareRegular(const struct stat& named, bool& raced) {
   UniqueFd old;
   struct stat st;
-  if (IoResult failure = OpenNamed(named, O_NONBLOCK, old, st, raced)) return failure;
+  if (IoResult failure = OpenNamed(named, true, old, st, raced)) return failure;
   if (raced) return std::nullopt;
   fcntl(old.get(), F_SETFL, fcntl(old.get(), F_GETFL) & ~O_NONBLOCK);
+  if (IoResult failure = Lock(old.get())) return failure;
+  if (fstat(old.get(), &st) != 0) return PathOrAccessFailure(errno);
+  raced = !NamesFile(final_path_, st);
+  if (raced) return std::nullopt;
   mode_ = st.st_mode & 07777;
-  if (st.st_nlink > 1) return WriteInPlace(std::move(old));
-  if (IoResult failure = MakeTemporary()) return failure;
+  if (st.st_nlink > 1 || MakeTemporary()) return WriteInPlace(std::move(old));
   if (!ReplacementCanKeep(old.get(), st)) {
     DropTemporary();
     return WriteInPlace(std::move(old));
@@ -399,16 +455,23 @@ IoResult TextWriter::PrepareRegular(const struct stat& named, bool& raced) {
 }
 
 // Opens the file named looked at for writing, with no link followed; raced
-// when the name has come to name something else. A regular file is opened
-// without waiting (flags O_NONBLOCK), so that a FIFO put in its place cannot
-// make the opening wait.
-IoResult TextWriter::OpenNamed(const struct stat& named, int flags, UniqueFd& fd, struct stat& st,
-                               bool& raced) const {
+// when the name has come to name something else. A regular file is opened for
+// reading too where the user may read it, so that a write in place that fails
+// can put the old bytes back; and without waiting, so that a FIFO put in its
+// place cannot make the opening wait.
+IoResult TextWriter::OpenNamed(const struct stat& named, bool regular, UniqueFd& fd,
+                               struct stat& st, bool& raced) const {
+  const int flags = O_NOFOLLOW | O_NOCTTY | O_CLOEXEC | (regular ? O_NONBLOCK : 0);
+  int access = regular ? O_RDWR : O_WRONLY;
   for (;;) {
     if (GivenUp()) return WriteFailure(EINTR);
-    fd = UniqueFd(open(final_path_.c_str(), O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC | flags));
+    fd = UniqueFd(open(final_path_.c_str(), access | flags));
     if (fd) break;
     if (errno == EINTR) continue;
+    if (errno == EACCES && access == O_RDWR) {
+      access = O_WRONLY;
+      continue;
+    }
     raced = errno == ELOOP || errno == ENOENT || errno == ENXIO;
     if (raced) return std::nullopt;
     return PathOrAccessFailure(errno);
@@ -416,6 +479,20 @@ IoResult TextWriter::OpenNamed(const struct stat& named, int flags, UniqueFd& fd
   if (fstat(fd.get(), &st) != 0) return PathOrAccessFailure(errno);
   raced = !SameFile(st, named);
   return std::nullopt;
+}
+
+// Waits for the exclusive lock on the whole file open at fd, the lock boards
+// on Linux take on their node files (fcntl); the wait ends once the run is to
+// end. On a file system that keeps no locks the file is written without.
+IoResult TextWriter::Lock(int fd) const {
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  for (;;) {
+    if (GivenUp()) return WriteFailure(EINTR);
+    if (fcntl(fd, F_SETLKW, &lock) == 0 || errno == ENOLCK) return std::nullopt;
+    if (errno != EINTR) return WriteFailure(errno);
+  }
 }
 
 IoResult TextWriter::WriteInPlace(UniqueFd file) {
@@ -427,7 +504,9 @@ IoResult TextWriter::WriteInPlace(UniqueFd file) {
 // The new file goes in the same directory so that the rename cannot cross file
 // systems; a short fixed prefix keeps its name within the host's limit. It
 // belongs to the running user until it has taken the name: another user who
-// could remove it from a sticky directory could put a link in its place.
+// could remove it from a sticky directory could put a link in its place. It is
+// locked before it takes the name, so that a run that opens it then waits
+// until it has its owner and mode.
 IoResult TextWriter::MakeTemporary() {
   const std::string dir = DirName(final_path_);
   std::string path = dir + "/.filedesk-XXXXXX";
@@ -443,7 +522,7 @@ IoResult TextWriter::MakeTemporary() {
   }
   temp_path_ = std::move(path);
   target_ = Target::kReplace;
-  return std::nullopt;
+  return Lock(fd_.get());
 }
 
 // Whether the new file can be given the old one's owner and group once it is
@@ -522,16 +601,22 @@ IoResult TextWriter::WriteOut(int fd) const {
 
 // Over the old content from its start, then cut to the new length. Room for
 // the text is claimed first where the file system can, so that a full disk
-// fails before the old content is touched.
+// fails before the old content is touched. Once begun, the writing is not
+// given up for a break: it is a few writes to a file, and a break must leave
+// the file as it was. A failure after the old content was touched puts it
+// back where it could be read: a failure leaves the file's old bytes.
 IoResult TextWriter::Rewrite() {
   const auto size = static_cast<off_t>(text_.size());
   if (size > 0 && fallocate(fd_.get(), FALLOC_FL_KEEP_SIZE, 0, size) != 0 &&
       (errno == ENOSPC || errno == EDQUOT))
     return WriteFailure(errno);
-  if (IoResult failure = WriteOut(fd_.get())) return failure;
-  if (ftruncate(fd_.get(), size) != 0) return WriteFailure(errno);
-  if (fsync(fd_.get()) != 0) return WriteFailure(errno);
-  if (fd_.Close() != 0) return WriteFailure(errno);
+  if (GivenUp()) return WriteFailure(EINTR);
+  const std::optional<std::string> old = ReadAll(fd_.get());
+  if (IoResult failure = Overwrite(fd_.get(), text_)) {
+    if (old) Overwrite(fd_.get(), *old);
+    return failure;
+  }
+  fd_.Close();  // whole and on disk: what the close says changes nothing of that
   made_path_.clear();
   return std::nullopt;
 }

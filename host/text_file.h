@@ -105,8 +105,9 @@ class TextWriter {
   IoResult PrepareLinkTarget(bool& raced);
   IoResult PrepareStream(const struct stat& named, bool& raced);
   IoResult PrepareRegular(const struct stat& named, bool& raced);
-  IoResult OpenNamed(const struct stat& named, int flags, UniqueFd& fd, struct stat& st,
+  IoResult OpenNamed(const struct stat& named, bool regular, UniqueFd& fd, struct stat& st,
                      bool& raced) const;
+  IoResult Lock(int fd) const;
   IoResult WriteInPlace(UniqueFd file);
   IoResult MakeTemporary();
   bool ReplacementCanKeep(int old_fd, const struct stat& old);

@@ -30,9 +30,6 @@ struct FileSystemCase {
   // directory. They must leave the content of $SRC at $MNT.
   const char* mount;
   bool read_only = false;
-  // A fault of this branch's exchange-file writing on that file system, not
-  // mended here: the row is skipped, saying so.
-  const char* known_fault = nullptr;
   friend void PrintTo(const FileSystemCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -54,10 +51,7 @@ const FileSystemCase kFileSystems[] = {
      "mount -t tmpfs tmpfs \"$WORK\" && mkdir \"$WORK/upper\" \"$WORK/work\" && mount -t overlay "
      "overlay -o lowerdir=\"$SRC\",upperdir=\"$WORK/upper\",workdir=\"$WORK/work\" \"$MNT\""},
     {"fusefat",
-     "truncate -s 16M \"$IMG\" && mkfs.vfat \"$IMG\" && fusefat -o rw+ \"$IMG\" \"$MNT\"" FILL,
-     false,
-     "the results are written whole, but the refused change of owner makes the run end with "
-     "exit code 1 (\"Operation not permitted\")"},
+     "truncate -s 16M \"$IMG\" && mkfs.vfat \"$IMG\" && fusefat -o rw+ \"$IMG\" \"$MNT\"" FILL},
     // exfat-fuse mounts block devices only; the loop device goes once unmounted.
     {"exfat_fuse",
      "truncate -s 16M \"$IMG\" && mkfs.exfat \"$IMG\" && DEV=$(losetup -f --show \"$IMG\") && "
@@ -95,7 +89,6 @@ class FileSystems : public ::testing::TestWithParam<FileSystemCase> {};
 TEST_P(FileSystems, FlagsAcrossTwoDirectoriesAndWritesTheExchangeFileExactly) {
   const FileSystemCase& c = GetParam();
   if (geteuid() != 0) GTEST_SKIP() << c.name << ": making and mounting file systems needs root";
-  if (c.known_fault != nullptr) GTEST_SKIP() << c.name << ": known fault: " << c.known_fault;
   TempTree tree;
   tree.MakeFile("src/area/READ.ME", std::string(250, 'r'));
   tree.MakeFile("src/area/DOCS/GUIDE.TXT", std::string(120, 'g'));

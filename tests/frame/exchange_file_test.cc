@@ -461,8 +461,9 @@ TEST(BrowserResults, ThatCannotBeWrittenEndWithCode1AndOneLine) {
 }
 
 // As a user whom permissions stop, through the whole menu run: the directory
-// may not be written, so the file cannot be replaced.
-TEST(MenuResults, ReadOnlyDirectoryKeepsTheOldFileAndEndsWithCode1) {
+// may not be written, so no new file can be made beside the exchange file,
+// but the file itself may be: it is written in place, and the run is done.
+TEST(MenuResults, WritableFileInAReadOnlyDirectoryIsWrittenInPlace) {
   TempTree tree;
   const std::string ex = tree.MakeFile("ro/ex.txt", "viewer\r\nold\r\n");
   tree.SetMode("ro/ex.txt", 0666);
@@ -474,10 +475,8 @@ TEST(MenuResults, ReadOnlyDirectoryKeepsTheOldFileAndEndsWithCode1) {
     return std::to_string(exit.Code) + "|" + exit.Farewell + "|" + exit.Error;
   });
   ASSERT_TRUE(report.Ok()) << report.output;
-  EXPECT_EQ(report.output, "1||filedesk: cannot write the results to " + ex +
-                               ": cannot make a new file in its directory " + tree.Path("ro") +
-                               ": Permission denied" + kWriteHint);
-  EXPECT_EQ(Contents(ex), "viewer\r\nold\r\n");
+  EXPECT_EQ(report.output, "0||");
+  EXPECT_EQ(Contents(ex), "**VIEW\r\n");
   EXPECT_EQ(Listing(tree.Path("ro")), std::set<std::string>{"ex.txt"});
 }
 

@@ -1,7 +1,6 @@
 // Text files of the Linux host: how lines are read, how results are written and
 // replaced, error codes, and standard input and output, on real files.
 #include <fcntl.h>
-#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -565,9 +564,7 @@ class TemporarySwapper {
 
  private:
   [[noreturn]] void Run(const std::string& dir, const std::string& victim, int ready) const {
-    const gid_t id = testing::kUnprivilegedId;
-    if (setgroups(0, nullptr) != 0 || setresgid(id, id, id) != 0 || setresuid(id, id, id) != 0)
-      _exit(1);
+    if (!testing::DropToUnprivileged()) _exit(1);
     const int watch = inotify_init1(IN_CLOEXEC);
     if (watch < 0 || inotify_add_watch(watch, dir.c_str(), IN_CREATE) < 0) _exit(1);
     if (write(ready, "r", 1) != 1) _exit(1);
@@ -688,21 +685,33 @@ TEST_F(TextFileTest, CreateInAMissingDirectoryMakesNothing) {
   EXPECT_EQ(Listing(tree.Root()), (std::set<std::string>{"file.txt"}));
 }
 
-// As a user whom permissions stop: a directory the user may not write, or a file
-// the user may not write, leaves the old file as it was.
-TEST_F(TextFileTest, ResultsThatCannotBeWrittenLeaveTheOldFile) {
-  tree.MakeFile("ro_dir/exchange.txt", "old\r\n");
+// As a user whom permissions stop. A file the user may write, in a directory
+// the user may not (no new file can be made beside it), is written in place;
+// a new name there, or a file the user may not write, is not written at all.
+TEST_F(TextFileTest, PermissionsDecideWhetherAndHowTheResultsAreWritten) {
+  struct Case {
+    const char* rel;
+    std::uint16_t code;                // of the creation
+    std::optional<std::string> bytes;  // afterwards
+  };
+  const Case cases[] = {
+      {"ro_dir/exchange.txt", 0, "new\r\n"},
+      {"ro_dir/new.txt", 5, std::nullopt},
+      {"rw_dir/exchange.txt", 5, "old\r\n"},
+  };
+  tree.MakeFile("ro_dir/exchange.txt", "old content, longer than the new\r\n");
   tree.SetMode("ro_dir/exchange.txt", 0666);
   tree.MakeFile("rw_dir/exchange.txt", "old\r\n");
   tree.SetMode("rw_dir/exchange.txt", 0444);
   tree.SetMode("rw_dir", 0777);
   tree.SetMode("ro_dir", 0555);
+  const ino_t in_place = StatOf(tree.Path("ro_dir/exchange.txt")).st_ino;
   const auto report = RunUnprivileged([&] {
     IoError error;
     LinuxHost h(OptionsWithDrives({{'C', tree.Root()}}), error);
     std::string out;
-    for (const char* rel : {"ro_dir/exchange.txt", "ro_dir/new.txt", "rw_dir/exchange.txt"}) {
-      TextFile file = h.CreateText(tree.Path(rel));
+    for (const Case& c : cases) {
+      TextFile file = h.CreateText(tree.Path(c.rel));
       out += std::to_string(h.TakeIoError()) + " ";
       h.WriteTextLine(file, "new");
       h.CloseText(file);
@@ -711,32 +720,79 @@ TEST_F(TextFileTest, ResultsThatCannotBeWrittenLeaveTheOldFile) {
     return out;
   });
   ASSERT_TRUE(report.Ok()) << report.output;
-  EXPECT_EQ(report.output, "5 5 5 ");
-  EXPECT_EQ(Contents(tree.Path("ro_dir/exchange.txt")), "old\r\n");
-  EXPECT_EQ(Contents(tree.Path("rw_dir/exchange.txt")), "old\r\n");
+  std::string codes;
+  for (const Case& c : cases) {
+    codes += std::to_string(c.code) + " ";
+    EXPECT_EQ(ContentsIfReadable(tree.Path(c.rel)), c.bytes) << c.rel;
+  }
+  EXPECT_EQ(report.output, codes);
+  EXPECT_EQ(StatOf(tree.Path("ro_dir/exchange.txt")).st_ino, in_place);
   EXPECT_EQ(Listing(tree.Path("ro_dir")), (std::set<std::string>{"exchange.txt"}));
   EXPECT_EQ(Listing(tree.Path("rw_dir")), (std::set<std::string>{"exchange.txt"}));
 }
 
-// A write that fails on the close (here: the file size limit) leaves the old
-// file exactly as it was and no temporary file behind.
-TEST_F(TextFileTest, FailedReplacementLeavesTheOldFile) {
-  const std::string path = tree.MakeFile("exchange.txt", "old\r\n");
-  const auto report = RunInChild([&] {
-    if (signal(SIGXFSZ, SIG_IGN) == SIG_ERR) return std::string("cannot ignore SIGXFSZ");
-    const rlimit limit = {1024, 1024};
-    setrlimit(RLIMIT_FSIZE, &limit);
-    IoError error;
-    LinuxHost h(OptionsWithDrives({{'C', tree.Root()}}), error);
-    TextFile file = h.CreateText(path);
-    for (int i = 0; i < 100; ++i) h.WriteTextLine(file, std::string(100, 'z'));
-    h.CloseText(file);
-    return std::to_string(h.TakeIoError()) + " " + h.IoErrorText();
-  });
-  ASSERT_TRUE(report.Ok()) << report.output;
-  EXPECT_EQ(report.output, "101 File too large");
-  EXPECT_EQ(Contents(path), "old\r\n");
-  EXPECT_EQ(Listing(tree.Root()), (std::set<std::string>{"exchange.txt"}));
+// A write stopped by the file size limit leaves the old file exactly as it
+// was and nothing beside it: a new file that is not whole never takes the
+// name, and written in place (the file has a further hard link) a write that
+// stops halfway puts the old bytes back.
+TEST_F(TextFileTest, WriteStoppedHalfwayLeavesTheOldFile) {
+  const std::string old = "view\r\nC:\\OLD.ZIP      \r\n**\r\n";
+  for (const bool in_place : {false, true}) {
+    SCOPED_TRACE(in_place ? "in place" : "replaced");
+    TempTree dir;
+    const std::string path = dir.MakeFile("ex.txt", old);
+    std::set<std::string> names = {"ex.txt"};
+    if (in_place) {
+      ASSERT_EQ(link(path.c_str(), dir.Path("other.txt").c_str()), 0);
+      names.insert("other.txt");
+    }
+    const auto report = RunInChild([&] {
+      if (signal(SIGXFSZ, SIG_IGN) == SIG_ERR) return std::string("cannot ignore SIGXFSZ");
+      const rlimit limit = {1024, 1024};
+      setrlimit(RLIMIT_FSIZE, &limit);
+      IoError error;
+      LinuxHost h(OptionsWithDrives({{'C', dir.Root()}}), error);
+      TextFile file = h.CreateText(path);
+      for (int i = 0; i < 100; ++i) h.WriteTextLine(file, std::string(100, 'z'));
+      h.CloseText(file);
+      return std::to_string(h.TakeIoError()) + " " + h.IoErrorText();
+    });
+    ASSERT_TRUE(report.Ok()) << report.output;
+    EXPECT_EQ(report.output, "101 File too large");
+    EXPECT_EQ(Contents(path), old);
+    EXPECT_EQ(Listing(dir.Root()), names);
+  }
+}
+
+// A FAT file system through FUSE keeps no owners and refuses every change of
+// owner, even to the owner a file has. A new file has that owner already: the
+// file is replaced whole all the same, not written in place.
+TEST_F(TextFileTest, FileSystemThatRefusesEveryChownStillGetsTheFileReplacedWhole) {
+  if (geteuid() != 0) GTEST_SKIP() << "mounting needs root";
+  const std::string image = tree.Path("fat.img");
+  const std::string dir = tree.MakeDir("fat");
+  if (std::system(("mkfs.vfat -C " + image + " 1024 >/dev/null 2>&1").c_str()) != 0 ||
+      std::system(("fusefat -o rw+ " + image + " " + dir + " >/dev/null 2>&1").c_str()) != 0)
+    GTEST_SKIP() << "no FAT file system through FUSE here (mkfs.vfat, fusefat, /dev/fuse)";
+  struct Unmount {
+    std::string dir;
+    ~Unmount() { umount2(dir.c_str(), MNT_DETACH); }
+  } unmount{dir};
+  const std::string path = dir + "/EX.TXT";
+  {
+    const UniqueFd old(open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+    ASSERT_TRUE(old && WriteAll(old.get(), "view\r\n"));
+  }
+  const struct stat before = StatOf(path);
+  if (chown(path.c_str(), before.st_uid, before.st_gid) == 0)
+    GTEST_SKIP() << "this FAT file system through FUSE takes a change of owner";
+
+  EXPECT_EQ(WriteLines(path, {"**", "12"}), 0) << host.IoErrorText();
+  EXPECT_EQ(Contents(path), "**\r\n12\r\n");
+  const struct stat after = StatOf(path);
+  EXPECT_NE(after.st_ino, before.st_ino) << "written in place";
+  EXPECT_EQ(after.st_mode, before.st_mode);
+  EXPECT_EQ(Listing(dir), std::set<std::string>{"EX.TXT"});
 }
 
 // A board may name a file it gave the program open: /dev/stdin, /dev/stdout or

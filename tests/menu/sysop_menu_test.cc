@@ -292,7 +292,6 @@ TEST(SysopMenuExit, AnExchangeFileThatCannotBeWrittenEndsWithCodeOneAndTheReason
       {"directory missing", "no/such/choice.ex", "No such file or directory"},
       {"name of a directory", "adir", "Is a directory"},
       {"read-only file", "open/choice.ex", "Permission denied"},
-      {"file in a read-only directory", "shut/choice.ex", "@shut: Permission denied"},
       {"new name in a read-only directory", "shut/new.ex", "@shut: Permission denied"},
   };
   for (const Case& c : cases) {

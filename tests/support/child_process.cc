@@ -16,14 +16,6 @@ namespace {
 constexpr int kBodyThrew = 120;
 constexpr int kCannotDrop = 121;
 
-bool DropToUnprivileged() {
-  if (geteuid() != 0) return true;  // permissions already apply
-  const gid_t gid = kUnprivilegedId;
-  const uid_t uid = kUnprivilegedId;
-  return setgroups(0, nullptr) == 0 && setresgid(gid, gid, gid) == 0 &&
-         setresuid(uid, uid, uid) == 0;
-}
-
 ChildReport Run(const std::function<std::string()>& body, bool unprivileged) {
   int fds[2];
   if (pipe(fds) != 0) return {"pipe failed", -1};
@@ -55,6 +47,14 @@ ChildReport Run(const std::function<std::string()>& body, bool unprivileged) {
 }
 
 }  // namespace
+
+bool DropToUnprivileged() {
+  if (geteuid() != 0) return true;  // permissions already apply
+  const gid_t gid = kUnprivilegedId;
+  const uid_t uid = kUnprivilegedId;
+  return setgroups(0, nullptr) == 0 && setresgid(gid, gid, gid) == 0 &&
+         setresuid(uid, uid, uid) == 0;
+}
 
 bool ChildReport::Ok() const { return WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == 0; }
 

@@ -18,6 +18,10 @@ struct ChildReport {
   bool Ok() const;
 };
 
+// In a forked child: makes it kUnprivilegedId (groups included) when it runs as
+// root. False when that fails.
+bool DropToUnprivileged();
+
 // Runs body in a forked child and returns its result through a pipe. The body
 // must not use gtest assertions (their failures would not reach this process):
 // it reports through what it returns. An exception it throws fails the child.
