@@ -56,15 +56,15 @@ GlyphCharset ChooseGlyphCharset(const char* override_value, std::string_view cod
 // would take as a control (some PC entries map arrows to 0x18 or 0x1B) never
 // goes out as a glyph: that letter counts as not mapped.
 LineDrawing ParseLineDrawing(std::string_view acsc, bool has_switch) {
-  LineDrawing lines;
-  if (!has_switch) return lines;
+  LineDrawing drawing;
+  if (!has_switch) return drawing;
   for (std::size_t i = 0; i + 1 < acsc.size(); i += 2) {
     const auto letter = static_cast<std::uint8_t>(acsc[i]);
     const auto drawn = static_cast<std::uint8_t>(acsc[i + 1]);
     if (letter >= 0x80 || IsControlByte(drawn)) continue;
-    lines.ByLetter[letter] = acsc[i + 1];
+    drawing.ByLetter[letter] = acsc[i + 1];
   }
-  return lines;
+  return drawing;
 }
 
 char LineDrawingLetter(std::uint8_t byte) {
@@ -84,12 +84,12 @@ std::string PlainGlyphBytes(std::uint8_t byte, GlyphCharset charset) {
   return std::string(1, Cp437AsciiFallback(byte));
 }
 
-GlyphBytes GlyphFormOf(std::uint8_t byte, GlyphCharset charset, const LineDrawing& lines) {
+GlyphBytes GlyphFormOf(std::uint8_t byte, GlyphCharset charset, const LineDrawing& drawing) {
   GlyphBytes out;
   const bool ascii_text = byte >= 0x20 && byte < 0x7F;
   if (charset == GlyphCharset::kAscii && !ascii_text) {
     const char letter = LineDrawingLetter(byte);
-    const char drawn = letter != 0 ? lines.ByLetter[static_cast<std::size_t>(letter)] : 0;
+    const char drawn = letter != 0 ? drawing.ByLetter[static_cast<std::size_t>(letter)] : 0;
     if (drawn != 0) {
       out.Bytes = std::string(1, drawn);
       out.AltCharset = true;

@@ -37,7 +37,7 @@ LineDrawing ParseLineDrawing(std::string_view acsc, bool has_switch);
 char LineDrawingLetter(std::uint8_t byte);
 
 // How byte's glyph goes out in charset on a terminal with that line drawing.
-GlyphBytes GlyphFormOf(std::uint8_t byte, GlyphCharset charset, const LineDrawing& lines);
+GlyphBytes GlyphFormOf(std::uint8_t byte, GlyphCharset charset, const LineDrawing& drawing);
 
 // The bytes of byte's glyph in charset without line drawing (text on the normal
 // screen): UTF-8, the code page 437 byte, or the ASCII stand-in.
