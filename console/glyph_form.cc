@@ -89,7 +89,7 @@ GlyphBytes GlyphFormOf(std::uint8_t byte, GlyphCharset charset, const LineDrawin
   const bool ascii_text = byte >= 0x20 && byte < 0x7F;
   if (charset == GlyphCharset::kAscii && !ascii_text) {
     const char letter = LineDrawingLetter(byte);
-    const char drawn = letter != 0 ? drawing.ByLetter[static_cast<std::size_t>(letter)] : 0;
+    const char drawn = letter != 0 ? drawing.ByLetter[static_cast<unsigned char>(letter)] : '\0';
     if (drawn != 0) {
       out.Bytes = std::string(1, drawn);
       out.AltCharset = true;

@@ -207,7 +207,7 @@ bool ScreenWriter::ClearScreen(State& state, Output& out) const {
   }
   if (dialect_.ClearToEol.empty()) return false;
   for (int row = 1; row <= dialect_.Rows; ++row) {
-    out.Raw(Cached(moves_.To, static_cast<std::size_t>((row - 1) * kScreenCols),
+    out.Raw(Cached(moves_.To, static_cast<std::size_t>(row - 1) * kScreenCols,
                    [&] { return dialect_.MoveTo(row, 1); }));
     out.Raw(dialect_.ClearToEol);
   }

@@ -267,7 +267,7 @@ TEST_P(TerminalTable, EveryScreenInEveryCharacterSet) {
   const Runs& ref = *all[0];
 
   // The menu over the title picture.
-  for (auto& runs : all)
+  for (const auto& runs : all)
     ASSERT_TRUE(Settled(*runs->menu,
                         [](const PtySession& s) {
                           return s.RowText(13).find("FLAG TXT/ANSi/RiP") != std::string::npos;
@@ -276,8 +276,8 @@ TEST_P(TerminalTable, EveryScreenInEveryCharacterSet) {
         << runs->menu->ScreenText();
   for (std::size_t k = 1; k < all.size(); ++k)
     ExpectSameScreen("the menu", *all[k], *all[k]->menu, *ref.menu, false);
-  for (auto& runs : all) runs->menu->Send("\r");
-  for (auto& runs : all) {
+  for (const auto& runs : all) runs->menu->Send("\r");
+  for (const auto& runs : all) {
     EXPECT_EQ(runs->menu->WaitExit(), 0) << runs->what;
     ExpectCleanStream(*runs, *runs->menu_reader, "the menu");
   }
@@ -285,7 +285,7 @@ TEST_P(TerminalTable, EveryScreenInEveryCharacterSet) {
   // The browser: BULLETIN.1 flagged, the cursor one row below it. Each step
   // goes to every run first, then each is waited for: their pauses overlap.
   const auto grid_row = [](const PtySession& t) { return GridRow(t, "BULLETIN.1"); };
-  for (auto& runs : all) {
+  for (const auto& runs : all) {
     PtySession& s = *runs->browser;
     ASSERT_TRUE(s.WaitFor([&](const PtySession& t) { return FrameUp(t) && grid_row(t) != 0; }))
         << runs->what << "\n"
@@ -311,19 +311,19 @@ TEST_P(TerminalTable, EveryScreenInEveryCharacterSet) {
       {"the help screen", "?", 22, "PRESS <RETURN> T0 C0NTiNUE", "\r"},
   };
   for (const Screen& screen : screens) {
-    for (auto& runs : all) runs->browser->Send(screen.key);
+    for (const auto& runs : all) runs->browser->Send(screen.key);
     ASSERT_NO_FATAL_FAILURE(SettleAll(all, [&](const PtySession& t) {
       return t.RowText(screen.row).find(screen.text) != std::string::npos;
     }));
     for (std::size_t k = 1; k < all.size(); ++k)
       ExpectSameScreen(screen.name, *all[k], *all[k]->browser, *ref.browser, true);
-    for (auto& runs : all) runs->browser->Send(screen.back);
+    for (const auto& runs : all) runs->browser->Send(screen.back);
     ASSERT_NO_FATAL_FAILURE(SettleAll(all, [&](const PtySession& t) {
       return t.RowText(screen.row).find(screen.text) == std::string::npos && FrameUp(t);
     }));
   }
-  for (auto& runs : all) runs->browser->Send("\033");
-  for (auto& runs : all) {
+  for (const auto& runs : all) runs->browser->Send("\033");
+  for (const auto& runs : all) {
     EXPECT_EQ(runs->browser->WaitExit(), 0) << runs->what;
     ExpectCleanStream(*runs, *runs->browser_reader, "the browser");
   }

@@ -156,6 +156,18 @@ TerminalEntry::TerminalEntry(const std::string& term, int rows, int cols) : term
     if (value != nullptr) strings_[strnames[i]] = WithoutPadding(value);
   }
   for (const char* cap : kScreenCaps) Add(String(cap), {cap});
+  AddParameterised(rows, cols);
+  // The other output capabilities without parameters: modes the program or
+  // curses may set (keys, which the terminal sends, are left out).
+  for (const auto& [cap, value] : strings_)
+    if (cap[0] != 'k' && value.find('%') == std::string::npos) Add(value, {cap});
+  del_curterm(cur_term);
+  CollectRenditions();
+}
+
+// Each parameterised capability filled in for every value a screen of rows x
+// cols can need.
+void TerminalEntry::AddParameterised(int rows, int cols) {
   const auto top = [&](Range range) {
     switch (range) {
       case Range::kRow: return rows - 1;
@@ -169,18 +181,16 @@ TerminalEntry::TerminalEntry(const std::string& term, int rows, int cols) : term
     const char* value = RawString(p.Cap);
     if (value == nullptr) continue;
     const int first_low = p.First == Range::kCount ? 1 : 0;
+    const int second_top = p.Second ? top(*p.Second) : 0;
     for (int p1 = first_low; p1 <= top(p.First); ++p1)
-      for (int p2 = 0; p2 <= (p.Second ? top(*p.Second) : 0); ++p2) {
-        const char* filled = tiparm(value, p1, p2);
-        if (filled != nullptr) Add(WithoutPadding(filled), {p.Cap, p1, p2});
-      }
+      for (int p2 = 0; p2 <= second_top; ++p2)
+        if (const char* filled = tiparm(value, p1, p2))
+          Add(WithoutPadding(filled), {p.Cap, p1, p2});
   }
-  // The other output capabilities without parameters: modes the program or
-  // curses may set (keys, which the terminal sends, are left out).
-  for (const auto& [cap, value] : strings_)
-    if (cap[0] != 'k' && value.find('%') == std::string::npos) Add(value, {cap});
-  del_curterm(cur_term);
-  // The renditions a sequence is or ends in (xterm's sgr0 is ESC ( B ESC [ m).
+}
+
+// The renditions a sequence is or ends in (xterm's sgr0 is ESC ( B ESC [ m).
+void TerminalEntry::CollectRenditions() {
   for (const auto& [bytes, meaning] : sequences_) {
     const std::size_t tail = bytes.rfind("\x1b[");
     if (tail == std::string::npos) continue;
@@ -197,7 +207,7 @@ std::string TerminalEntry::String(const std::string& cap) const {
 }
 
 void TerminalEntry::Add(const std::string& bytes, EntrySequence meaning) {
-  if (bytes.empty() || sequences_.count(bytes)) return;
+  if (bytes.empty() || sequences_.contains(bytes)) return;
   sequences_.emplace(bytes, std::move(meaning));
   for (std::size_t n = 1; n < bytes.size(); ++n) prefixes_.insert(bytes.substr(0, n));
   longest_ = std::max(longest_, bytes.size());
@@ -215,7 +225,7 @@ std::optional<std::pair<std::size_t, const EntrySequence*>> TerminalEntry::Match
 
 bool TerminalEntry::Begins(std::string_view text) const {
   if (text.size() >= longest_) return false;
-  if (prefixes_.count(std::string(text))) return true;
+  if (prefixes_.contains(std::string(text))) return true;
   // A rendition of several may still be coming: ESC [ and digits so far.
   if (text.size() < 2 || text[0] != '\x1b' || text[1] != '[') return text == "\x1b";
   for (std::size_t i = 2; i < text.size(); ++i)
@@ -237,7 +247,7 @@ bool TerminalEntry::SplitsIntoRenditions(const std::vector<std::string>& fields)
   for (std::size_t from = 0; from < fields.size(); ++from) {
     if (!reachable[from]) continue;
     for (std::size_t to = from + 1; to <= fields.size(); ++to)
-      if (rendition_params_.count(Joined(fields, from, to))) reachable[to] = true;
+      if (rendition_params_.contains(Joined(fields, from, to))) reachable[to] = true;
   }
   return reachable[fields.size()];
 }
@@ -285,35 +295,34 @@ std::string StreamReader::Read(bool at_end) {
   std::size_t i = 0;
   while (i < pending_.size()) {
     const auto b = static_cast<unsigned char>(pending_[i]);
-    const std::string_view rest = std::string_view(pending_).substr(i);
-    if (IsControl(b)) {
-      if (!at_end && entry_->Begins(rest)) break;  // the rest of it is yet to come
-      const auto match = entry_->Match(pending_, i);
-      const std::size_t combined = entry_->CombinedRendition(pending_, i);
-      if (combined > 0 && (!match || combined > match->first)) {
-        out += pending_.substr(i, combined);
-        i += combined;
-        continue;
-      }
-      if (match) {
-        const std::string bytes = pending_.substr(i, match->first);
-        if (!rmacs_.empty() && bytes.find(rmacs_) != std::string::npos) alt_charset_ = false;
-        if (match->second->Cap == "smacs") alt_charset_ = true;
-        out += Translate(*match->second);
-        i += match->first;
-        continue;
-      }
-      Note(i, "a control byte that is no sequence of the entry");
-      ++i;
-      continue;
-    }
-    const auto glyph = Glyph(i, at_end, out);
-    if (!glyph) break;
-    i += *glyph;
+    const auto length = IsControl(b) ? Sequence(i, at_end, out) : Glyph(i, at_end, out);
+    if (!length) break;
+    i += *length;
   }
   pending_.erase(0, i);
   offset_ += i;
   return out;
+}
+
+// The sequence of the entry at pending_[at] into out, and its length; nothing
+// when it may go on past the end and more may come.
+std::optional<std::size_t> StreamReader::Sequence(std::size_t at, bool at_end, std::string& out) {
+  if (!at_end && entry_->Begins(std::string_view(pending_).substr(at))) return std::nullopt;
+  const auto match = entry_->Match(pending_, at);
+  const std::size_t combined = entry_->CombinedRendition(pending_, at);
+  if (combined > 0 && (!match || combined > match->first)) {
+    out += pending_.substr(at, combined);
+    return combined;
+  }
+  if (!match) {
+    Note(at, "a control byte that is no sequence of the entry");
+    return 1;
+  }
+  const std::string bytes = pending_.substr(at, match->first);
+  if (!rmacs_.empty() && bytes.find(rmacs_) != std::string::npos) alt_charset_ = false;
+  if (match->second->Cap == "smacs") alt_charset_ = true;
+  out += Translate(*match->second);
+  return match->first;
 }
 
 // The glyph at pending_[at] into out, and its length; nothing when it is cut
@@ -354,7 +363,7 @@ std::optional<std::size_t> StreamReader::Glyph(std::size_t at, bool at_end, std:
       glyphs.insert(EncodeUtf8(Cp437Glyph(static_cast<std::uint8_t>(g))));
     return glyphs;
   }();
-  if (!kGlyphs.count(character)) {
+  if (!kGlyphs.contains(character)) {
     Note(at, "a UTF-8 character that is no code page 437 glyph");
     return 1;
   }
@@ -364,7 +373,8 @@ std::optional<std::size_t> StreamReader::Glyph(std::size_t at, bool at_end, std:
 
 // A sequence of the entry in ANSI, as libvterm understands it: what moves,
 // erases or sets the pen; modes that change nothing on the screen go.
-std::string StreamReader::Translate(const EntrySequence& s) {
+std::string StreamReader::Translate(const EntrySequence& meaning) {
+  const EntrySequence& s = meaning;
   const std::string& c = s.Cap;
   const auto n = [](int v) { return std::to_string(v); };
   if (c == "cup") return Csi(n(s.P1 + 1) + ";" + n(s.P2 + 1) + "H");

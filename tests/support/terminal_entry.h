@@ -52,6 +52,8 @@ class TerminalEntry {
 
  private:
   void Add(const std::string& bytes, EntrySequence meaning);
+  void AddParameterised(int rows, int cols);
+  void CollectRenditions();
   bool SplitsIntoRenditions(const std::vector<std::string>& fields) const;
 
   std::string term_;
@@ -80,6 +82,7 @@ class StreamReader {
  private:
   std::string Read(bool at_end);
   std::string Translate(const EntrySequence& meaning);
+  std::optional<std::size_t> Sequence(std::size_t at, bool at_end, std::string& out);
   std::optional<std::size_t> Glyph(std::size_t at, bool at_end, std::string& out);
   void Note(std::size_t at, const std::string& what);
 
