@@ -66,7 +66,8 @@ std::optional<std::string> InfoText(const std::vector<std::string>& params) {
       "\n"
       "Drives: FILEDESK_DRIVE_A ... FILEDESK_DRIVE_Z name the host directory of each\n"
       "drive's root; with none set, drive C is /. COMSPEC names the command\n"
-      "interpreter for the viewer (default /bin/sh).\n"
+      "interpreter for the viewer (default /bin/sh). FILEDESK_CHARSET (utf-8,\n"
+      "cp437 or ascii) sets how the glyphs are sent, over the locale's character set.\n"
       "\n"
       "Exit codes: 0 done, 1 no results written (disk error, exchange file not\n"
       "writable), 255 broken off (Ctrl-C, SIGINT, SIGTERM, SIGHUP).\n");
