@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <regex>
 #include <stdexcept>
 #include <unordered_set>
 
@@ -42,17 +43,10 @@ constexpr ParamCap kParamCaps[] = {
     {"setb", Range::kColour, std::nullopt},
 };
 
+// Terminfo text without its padding marks ("$<5>").
 std::string WithoutPadding(const char* value) {
-  std::string text;
-  for (const char* c = value; *c; ++c) {
-    if (c[0] == '$' && c[1] == '<') {
-      while (*c && *c != '>') ++c;
-      if (!*c) break;
-      continue;
-    }
-    text += *c;
-  }
-  return text;
+  static const std::regex kPadding(R"(\$<[^>]*>)");
+  return std::regex_replace(value, kPadding, "");
 }
 
 const char* RawString(const char* cap) {
