@@ -21,7 +21,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "console/cp437.h"
+#include "console/glyph_form.h"
 #include "console/key_decoder.h"
 #include "console/screen_writer.h"
 #include "console/unique_fd.h"
@@ -64,72 +64,10 @@ constexpr std::array<short, 8> kAnsi = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,
 
 enum class Palette { kSixteen, kEight, kMono };
 
-struct Glyph {
-  wchar_t Wch = L' ';
-  attr_t Attrs = 0;  // A_ALTCHARSET for line drawing from the terminal's own set
-};
-
-// Line drawing and block glyphs the terminal's alternate character set has, for
-// locales without UTF-8.
-// clang-format off
-const cchar_t* AlternateGlyph(std::uint8_t byte) {
-  switch (byte) {
-    case 0xC4: return WACS_HLINE;
-    case 0xB3: return WACS_VLINE;
-    case 0xDA: return WACS_ULCORNER;
-    case 0xBF: return WACS_URCORNER;
-    case 0xC0: return WACS_LLCORNER;
-    case 0xD9: return WACS_LRCORNER;
-    case 0xC3: return WACS_LTEE;
-    case 0xB4: return WACS_RTEE;
-    case 0xC2: return WACS_TTEE;
-    case 0xC1: return WACS_BTEE;
-    case 0xC5: return WACS_PLUS;
-    case 0xCD: return WACS_D_HLINE;
-    case 0xBA: return WACS_D_VLINE;
-    case 0xC9: return WACS_D_ULCORNER;
-    case 0xBB: return WACS_D_URCORNER;
-    case 0xC8: return WACS_D_LLCORNER;
-    case 0xBC: return WACS_D_LRCORNER;
-    case 0xCC: return WACS_D_LTEE;
-    case 0xB9: return WACS_D_RTEE;
-    case 0xCB: return WACS_D_TTEE;
-    case 0xCA: return WACS_D_BTEE;
-    case 0xCE: return WACS_D_PLUS;
-    case 0xDB: return WACS_BLOCK;
-    case 0xB0: case 0xB1: case 0xB2: return WACS_CKBOARD;
-    case 0xF8: return WACS_DEGREE;
-    case 0xF1: return WACS_PLMINUS;
-    case 0xF3: return WACS_LEQUAL;
-    case 0xF2: return WACS_GEQUAL;
-    case 0xE3: return WACS_PI;
-    case 0x9C: return WACS_STERLING;
-    case 0x07: case 0xF9: case 0xFA: return WACS_BULLET;
-    case 0x18: case 0x1E: return WACS_UARROW;
-    case 0x19: case 0x1F: return WACS_DARROW;
-    case 0x1A: case 0x10: return WACS_RARROW;
-    case 0x1B: case 0x11: return WACS_LARROW;
-    default: return nullptr;
-  }
-}
-// clang-format on
-
-Glyph GlyphOf(std::uint8_t byte, bool utf8) {
-  if (utf8) return {static_cast<wchar_t>(Cp437Glyph(byte)), 0};
-  if (const cchar_t* alt = AlternateGlyph(byte)) {
-    wchar_t wch[CCHARW_MAX + 1] = {};
-    attr_t attrs = 0;
-    short pair = 0;
-    getcchar(alt, wch, &attrs, &pair, nullptr);
-    return {wch[0], attrs & A_ALTCHARSET};
-  }
-  return {static_cast<wchar_t>(Cp437AsciiFallback(byte)), 0};
-}
-
 // Code page 437 text for the normal screen: its glyphs, with CR and LF kept.
 // Each line's text is drawn with pen and followed by reset, so that the line
 // ends, and what the shell writes next, have the terminal's own colours.
-std::string FarewellText(std::string_view text, bool utf8, const std::string& pen,
+std::string FarewellText(std::string_view text, GlyphCharset charset, const std::string& pen,
                          const std::string& reset) {
   std::string out;
   bool in_line = false;
@@ -141,10 +79,8 @@ std::string FarewellText(std::string_view text, bool utf8, const std::string& pe
     in_line = !line_end;
     if (line_end)
       out += c;
-    else if (utf8)
-      out += EncodeUtf8(Cp437Glyph(byte));
     else
-      out += Cp437AsciiFallback(byte);
+      out += PlainGlyphBytes(byte, charset);
   }
   if (in_line) out += reset;
   return out;
@@ -326,7 +262,10 @@ TerminalDialect DialectFromTerminfo(Palette palette) {
   d.AttrsOff = TerminfoString("sgr0");
   d.ColoursOff = TerminfoString("op");
   d.Bold = TerminfoString("bold");
-  d.Blink = TerminfoString("blink");
+  // A flagged file must stand out on a terminal without blink: underlined,
+  // else in standout.
+  for (const char* cap : {"blink", "smul", "smso"})
+    if (d.Blink.empty()) d.Blink = TerminfoString(cap);
   d.Reverse = TerminfoString("rev");
   d.AltCharsetOn = TerminfoString("smacs");
   d.AltCharsetOff = TerminfoString("rmacs");
@@ -348,30 +287,17 @@ TerminalDialect DialectFromTerminfo(Palette palette) {
   return d;
 }
 
-// How each byte goes out: its glyph in UTF-8, or the one byte of its stand-in
-// (from the alternate character set when the stand-in is a line-drawing one).
-GlyphBytes GlyphBytesOf(std::uint8_t byte, bool utf8) {
-  GlyphBytes out;
-  if (utf8) {
-    const char32_t glyph = Cp437Glyph(byte);
-    out.Bytes = EncodeUtf8(glyph);
-    out.Blank = glyph == U' ';
-    return out;
-  }
-  const Glyph glyph = GlyphOf(byte, false);
-  out.AltCharset = glyph.Attrs != 0;
-  out.Bytes =
-      std::string(1, glyph.Wch >= 0 && glyph.Wch <= 0xFF ? static_cast<char>(glyph.Wch) : '?');
-  out.Blank = !out.AltCharset && out.Bytes == " ";
-  return out;
-}
-
-ScreenWriter MakeScreenWriter(Palette palette, bool utf8) {
+// Each byte's glyph goes out in the chosen character set, with the terminal's
+// line drawing only where its acsc maps that glyph.
+ScreenWriter MakeScreenWriter(Palette palette, GlyphCharset charset) {
+  const LineDrawing drawing =
+      ParseLineDrawing(TerminfoString("acsc"), !TerminfoString("smacs").empty());
   std::array<CellPen, 256> pens{};
   std::array<GlyphBytes, 256> glyphs{};
   for (int b = 0; b < 256; ++b) {
     pens[static_cast<std::size_t>(b)] = PenOf(static_cast<std::uint8_t>(b), palette);
-    glyphs[static_cast<std::size_t>(b)] = GlyphBytesOf(static_cast<std::uint8_t>(b), utf8);
+    glyphs[static_cast<std::size_t>(b)] =
+        GlyphFormOf(static_cast<std::uint8_t>(b), charset, drawing);
   }
   return ScreenWriter(DialectFromTerminfo(palette), pens, std::move(glyphs));
 }
@@ -390,7 +316,7 @@ struct CursesTerminal::State {
   FILE* Out = nullptr;
   FILE* In = nullptr;
   SCREEN* Screen = nullptr;
-  bool Utf8 = true;
+  GlyphCharset Charset = GlyphCharset::kUtf8;
   Palette Colours = Palette::kSixteen;
   std::optional<ScreenWriter> Writer;
   KeyDecoder Decoder{KeyDecoder::EscapeDelayFrom(std::getenv("ESCDELAY"))};
@@ -432,9 +358,9 @@ void CursesTerminal::State::Start() {
   Out = fdopen(out_fd, "w");
   In = fdopen(dup(out_fd), "r");
   // A locale the system lacks leaves "C", whose codeset the next line reads
-  // as not UTF-8: the fallback glyphs are the answer to that failure.
+  // as ASCII: the stand-ins are the answer to that failure.
   (void)std::setlocale(LC_ALL, "");
-  Utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  Charset = ChooseGlyphCharset(std::getenv("FILEDESK_CHARSET"), nl_langinfo(CODESET));
   struct termios found {};
   tcgetattr(out_fd, &found);
   RequireUsableTerminal(out_fd);
@@ -452,7 +378,7 @@ void CursesTerminal::State::Start() {
   scrollok(stdscr, FALSE);
   curs_set(1);
   Colours = ChoosePalette();
-  Writer.emplace(MakeScreenWriter(Colours, Utf8));
+  Writer.emplace(MakeScreenWriter(Colours, Charset));
   TooSmall = LINES < kScreenRows || COLS < kScreenCols;
 }
 
@@ -734,7 +660,7 @@ void CursesTerminal::Shutdown(std::string_view farewell,
     if (fd < 0) fd = STDERR_FILENO;
     // The farewell is the last output: a terminal that failed it has no other.
     if (s.Out) (void)fflush(s.Out);
-    WriteAll(fd, FarewellText(farewell, s.Utf8, pen, reset));
+    WriteAll(fd, FarewellText(farewell, s.Charset, pen, reset));
     if (!s.Out && fd != STDERR_FILENO) close(fd);
   }
   // Closing on the way out: whatever fails, the streams are gone either way.
