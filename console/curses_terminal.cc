@@ -23,7 +23,7 @@
 #include "base/unique_fd.h"
 #include "console/crash_restore.h"
 #include "console/farewell_text.h"
-#include "console/glyph_map.h"
+#include "console/glyph_form.h"
 #include "console/key_decoder.h"
 #include "console/screen_writer.h"
 #include "console/terminfo_dialect.h"
@@ -97,12 +97,17 @@ SCREEN* NewScreenOfTheDrawnSize(FILE* out, FILE* in) {
   return newterm(nullptr, out, in);
 }
 
-ScreenWriter MakeScreenWriter(Palette palette, bool utf8) {
+// Each byte's glyph goes out in the chosen character set, with the terminal's
+// line drawing only where its acsc maps that glyph.
+ScreenWriter MakeScreenWriter(Palette palette, GlyphCharset charset) {
+  const LineDrawing drawing =
+      ParseLineDrawing(TerminfoString("acsc"), !TerminfoString("smacs").empty());
   std::array<CellPen, 256> pens{};
   std::array<GlyphBytes, 256> glyphs{};
   for (int b = 0; b < 256; ++b) {
     pens[static_cast<std::size_t>(b)] = PenOf(static_cast<std::uint8_t>(b), palette);
-    glyphs[static_cast<std::size_t>(b)] = GlyphBytesOf(static_cast<std::uint8_t>(b), utf8);
+    glyphs[static_cast<std::size_t>(b)] =
+        GlyphFormOf(static_cast<std::uint8_t>(b), charset, drawing);
   }
   return ScreenWriter(DialectFromTerminfo(palette), pens, std::move(glyphs));
 }
@@ -121,7 +126,7 @@ struct CursesTerminal::State {
   FILE* Out = nullptr;
   FILE* In = nullptr;
   SCREEN* Screen = nullptr;
-  bool Utf8 = true;
+  GlyphCharset Charset = GlyphCharset::kUtf8;
   Palette Colours = Palette::kSixteen;
   std::optional<ScreenWriter> Writer;
   KeyDecoder Decoder{KeyDecoder::EscapeDelayFrom(std::getenv("ESCDELAY"))};
@@ -172,9 +177,9 @@ void CursesTerminal::State::Start() {
   Out = fdopen(out_fd, "w");
   In = fdopen(fcntl(out_fd, F_DUPFD_CLOEXEC, 0), "r");
   // A locale the system lacks leaves "C", whose codeset the next line reads
-  // as not UTF-8: the fallback glyphs are the answer to that failure.
+  // as ASCII: the stand-ins are the answer to that failure.
   (void)std::setlocale(LC_ALL, "");
-  Utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  Charset = ChooseGlyphCharset(std::getenv("FILEDESK_CHARSET"), nl_langinfo(CODESET));
   struct termios found {};
   tcgetattr(out_fd, &found);
   RequireUsableTerminal(out_fd);
@@ -192,7 +197,7 @@ void CursesTerminal::State::Start() {
   scrollok(stdscr, FALSE);
   curs_set(1);
   Colours = ChoosePalette();
-  Writer.emplace(MakeScreenWriter(Colours, Utf8));
+  Writer.emplace(MakeScreenWriter(Colours, Charset));
   WindowCols = COLS;  // kept should the window not say its size
   WindowRows = LINES;
   FollowWindowSize();
@@ -523,7 +528,7 @@ void CursesTerminal::Shutdown(std::string_view farewell,
     if (fd < 0) fd = STDERR_FILENO;
     // The farewell is the last output: a terminal that failed it has no other.
     if (s.Out) (void)fflush(s.Out);
-    WriteAll(fd, FarewellText(farewell, s.Utf8, pen, reset));
+    WriteAll(fd, FarewellText(farewell, s.Charset, pen, reset));
     if (!s.Out && fd != STDERR_FILENO) close(fd);
   }
   // Closing on the way out: whatever fails, the streams are gone either way.

@@ -4,7 +4,7 @@
 // KeyDecoder, follows window changes, lends itself to a child process, gives the
 // terminal back while the process is stopped, and gives it back as it found it
 // at the end. The sequences come from terminfo_dialect, the glyphs from
-// glyph_map, the way back after a crash from crash_restore, the farewell's
+// glyph_form, the way back after a crash from crash_restore, the farewell's
 // bytes from farewell_text.
 #pragma once
 

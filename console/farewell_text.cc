@@ -2,11 +2,10 @@
 
 #include <cstdint>
 
-#include "console/glyph_map.h"
 
 namespace filedesk {
 
-std::string FarewellText(std::string_view text, bool utf8, const std::string& pen,
+std::string FarewellText(std::string_view text, GlyphCharset charset, const std::string& pen,
                          const std::string& reset) {
   std::string out;
   bool in_line = false;
@@ -19,7 +18,7 @@ std::string FarewellText(std::string_view text, bool utf8, const std::string& pe
     if (line_end)
       out += c;
     else
-      out += PlainGlyphOf(byte, utf8);
+      out += PlainGlyphBytes(byte, charset);
   }
   if (in_line) out += reset;
   return out;

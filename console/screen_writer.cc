@@ -180,9 +180,8 @@ std::string ScreenWriter::FromClearedScreen(const CellImage& next, int col, int 
   Output out;
   const std::uint8_t blank_attr = CommonBlankAttr(next);
   SetPen(' ', blank_attr, state, out);
-  out.Raw(dialect_.ClearScreen);
-  state.Col = state.Row = 1;
-  if (dialect_.ErasesInPenBackground) {
+  const bool cleared_to_blanks = ClearScreen(state, out);
+  if (cleared_to_blanks && dialect_.ErasesInPenBackground) {
     CellImage cleared;
     for (int r = 1; r <= kScreenRows; ++r)
       for (int c = 1; c <= kScreenCols; ++c) {
@@ -195,6 +194,26 @@ std::string ScreenWriter::FromClearedScreen(const CellImage& next, int col, int 
   }
   MoveCursor(next, col, row, state, out);
   return std::move(out.Bytes);
+}
+
+// Clears the screen in the pen's background with the terminal's clear, else
+// row by row with its erase to the end of the line, else not at all: then
+// every cell is written. True when the screen is blank afterwards.
+bool ScreenWriter::ClearScreen(State& state, Output& out) const {
+  if (!dialect_.ClearScreen.empty()) {
+    out.Raw(dialect_.ClearScreen);
+    state.Col = state.Row = 1;
+    return true;
+  }
+  if (dialect_.ClearToEol.empty()) return false;
+  for (int row = 1; row <= dialect_.Rows; ++row) {
+    out.Raw(Cached(moves_.To, static_cast<std::size_t>(row - 1) * kScreenCols,
+                   [&] { return dialect_.MoveTo(row, 1); }));
+    out.Raw(dialect_.ClearToEol);
+  }
+  state.Col = 1;
+  state.Row = dialect_.Rows;
+  return true;
 }
 
 void ScreenWriter::ChangedCells(const CellImage* shown, const CellImage& next, State& state,
@@ -269,19 +288,23 @@ bool ScreenWriter::PenFits(const State& state, std::uint8_t ch, std::uint8_t att
   if (state.AltCharset != (glyph.AltCharset ? 1 : 0)) return false;
   const CellPen& want = pens_[attr];
   const CellPen& held = state.Pen;
-  if (glyph.Blank) return (want.Bg < 0 || want.Bg == held.Bg) && want.Reverse == held.Reverse;
+  if (glyph.Blank)
+    return (want.Bg < 0 || want.Bg == held.Bg) && want.Reverse == held.Reverse && !held.Blink;
   return (want.Fg < 0 || want.Fg == held.Fg) && (want.Bg < 0 || want.Bg == held.Bg) &&
          want.Bold == held.Bold && want.Blink == held.Blink && want.Reverse == held.Reverse;
 }
 
 // Sets what differs of the pen ch in attr needs. An attribute can only be
-// turned off with all of them, so that starts from the terminal's own pen.
+// turned off with all of them, so that starts from the terminal's own pen. A
+// blank never goes out blinking: on the PC a blinking blank looks like a plain
+// one, and some terminals draw blink as a grey background.
 void ScreenWriter::SetPen(std::uint8_t ch, std::uint8_t attr, State& state, Output& out) const {
   const CellPen& want = pens_[attr];
   const bool blank = glyphs_[ch].Blank;
   CellPen& held = state.Pen;
   const bool all_off = !state.PenKnown || (held.Reverse && !want.Reverse) ||
-                       (!blank && ((held.Bold && !want.Bold) || (held.Blink && !want.Blink)));
+                       (held.Blink && (blank || !want.Blink)) ||
+                       (!blank && held.Bold && !want.Bold);
   if (all_off) {
     out.Sgr(dialect_.AttrsOff);
     state.PenKnown = true;

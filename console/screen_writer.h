@@ -51,7 +51,7 @@ struct TerminalDialect {
   // Erasing (ClearScreen, ClearToEol) leaves cells in the pen's background,
   // not in the terminal's own.
   bool ErasesInPenBackground = false;
-  std::string ClearScreen;  // also homes the cursor
+  std::string ClearScreen;  // also homes the cursor; "": rows are erased one by one
   std::string ClearToEol;
   std::string AttrsOff;    // every attribute off, colours to the terminal's own
   std::string ColoursOff;  // the terminal's own colours ("" when AttrsOff does it)
@@ -107,6 +107,7 @@ class ScreenWriter {
   struct Output;
 
   bool ClearMayBeShorter(const CellImage& next, std::size_t in_place_bytes) const;
+  bool ClearScreen(State& state, Output& out) const;
   std::string FromClearedScreen(const CellImage& next, int col, int row, State& state) const;
   // shown nullptr: every cell counts as changed.
   void ChangedCells(const CellImage* shown, const CellImage& next, State& state, Output& out) const;

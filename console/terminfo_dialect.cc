@@ -199,7 +199,10 @@ TerminalDialect DialectFromTerminfo(Palette palette) {
   d.AttrsOff = TerminfoString("sgr0");
   d.ColoursOff = TerminfoString("op");
   d.Bold = TerminfoString("bold");
-  d.Blink = TerminfoString("blink");
+  // A flagged file must stand out on a terminal without blink: underlined,
+  // else in standout.
+  for (const char* cap : {"blink", "smul", "smso"})
+    if (d.Blink.empty()) d.Blink = TerminfoString(cap);
   d.Reverse = TerminfoString("rev");
   d.AltCharsetOn = TerminfoString("smacs");
   d.AltCharsetOff = TerminfoString("rmacs");

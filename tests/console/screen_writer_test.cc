@@ -195,6 +195,7 @@ class VtermScreen {
         const char32_t want = Cp437Glyph(image.Char(col, row));
         const char32_t got = cell.chars[0] == 0 ? U' ' : cell.chars[0];
         bool same = got == want && Colour(cell.bg) == ((attr >> 4) & 7);
+        if (same && want == U' ') same = cell.attrs.blink == 0;  // a blank never blinks
         if (same && want != U' ') {
           const int fg = sixteen ? attr & 0x0F : (attr & 0x0F) % 8;
           same = Colour(cell.fg) == fg && (cell.attrs.blink != 0) == ((attr & 0x80) != 0) &&
@@ -203,7 +204,8 @@ class VtermScreen {
         if (!same)
           return "cell " + std::to_string(col) + "," + std::to_string(row) + " glyph " +
                  std::to_string(got) + " fg " + std::to_string(Colour(cell.fg)) + " bg " +
-                 std::to_string(Colour(cell.bg)) + " for attr " + std::to_string(attr);
+                 std::to_string(Colour(cell.bg)) + (cell.attrs.blink ? " blink" : "") +
+                 " for attr " + std::to_string(attr);
       }
     return "";
   }
@@ -235,6 +237,47 @@ class VtermScreen {
   std::unique_ptr<VTerm, void (*)(VTerm*)> vt_;
   VTermScreen* screen_ = nullptr;
 };
+
+// A blinking text's blanks go out without blink, both where the row is
+// written and where it is erased: on the PC a blinking blank looks like a
+// plain one, and so it does to the next update, which sends nothing for them.
+TEST(ScreenWriter, BlanksNeverGoOutBlinking) {
+  ScreenWriter writer = XtermWriter();
+  VtermScreen terminal;
+  CellImage image = Filled(0x07);
+  terminal.Feed(writer.Update(nullptr, image, 1, 1));
+  CellImage blinking = image;
+  Put(blinking, 18, 25, "PRESS <RETURN>" + std::string(49, ' '), 0x8F);
+  Put(blinking, 3, 5, "A B  C", 0x8F);
+  terminal.Feed(writer.Update(&image, blinking, 1, 1));
+  EXPECT_EQ(terminal.Mismatch(blinking, true), "");
+  CellImage plain_blanks = blinking;
+  Put(plain_blanks, 32, 25, std::string(49, ' '), 0x07);
+  EXPECT_EQ(writer.Update(&blinking, plain_blanks, 1, 1), "");
+}
+
+// A terminal without a clear capability is cleared with its erase to the end
+// of the line, or with blanks where it has no erase either; what it showed
+// before never stays behind.
+TEST(ScreenWriter, ATerminalWithoutClearIsClearedWithWhatItHas) {
+  CellImage image = Filled(0x07);
+  Put(image, 1, 1, "TITLE", 0x0E);
+  Put(image, 30, 12, "MIDDLE", 0x1F);
+  for (const bool has_erase : {true, false}) {
+    SCOPED_TRACE(has_erase ? "erase to the end of the line" : "no erase");
+    TerminalDialect dialect = XtermDialect();
+    dialect.ClearScreen.clear();
+    if (!has_erase) dialect.ClearToEol.clear();
+    ScreenWriter writer(dialect, Pens(true), Utf8Glyphs());
+    VtermScreen terminal;
+    terminal.Feed(std::string(kScreenCols * kScreenRows - 1, 'X'));  // left by someone else
+    const std::string bytes = writer.Update(nullptr, image, 5, 5);
+    terminal.Feed(bytes);
+    EXPECT_EQ(terminal.Mismatch(image, true), "") << testing::PrintToString(bytes.substr(0, 80));
+    EXPECT_EQ(terminal.Cursor().row, 4);
+    EXPECT_EQ(terminal.Cursor().col, 4);
+  }
+}
 
 // Runs of random glyphs and attributes (blanks, blink, bright colours, the
 // last column among them), whole rows blanked and whole screens refilled: after

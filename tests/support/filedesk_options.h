@@ -9,7 +9,8 @@
 namespace filedesk::testing {
 
 // The binary (FILEDESK_BINARY) with args, drive C at drive_c and started there;
-// no other drive (FILEDESK_DRIVE_*) and no COMSPEC comes in from the environment.
+// no other drive (FILEDESK_DRIVE_*), no COMSPEC and no FILEDESK_CHARSET comes in
+// from the environment.
 inline PtyOptions FiledeskOptions(const std::string& drive_c,
                                   const std::vector<std::string>& args) {
   PtyOptions options;
@@ -20,6 +21,7 @@ inline PtyOptions FiledeskOptions(const std::string& drive_c,
   for (char letter = 'A'; letter <= 'Z'; ++letter)
     if (letter != 'C') options.unset_env.push_back(std::string("FILEDESK_DRIVE_") + letter);
   options.unset_env.emplace_back("COMSPEC");
+  options.unset_env.emplace_back("FILEDESK_CHARSET");
   return options;
 }
 

@@ -245,7 +245,8 @@ struct VtermHooks {
   };
 };
 
-PtySession::PtySession(const PtyOptions& options) : rows_(options.rows), cols_(options.cols) {
+PtySession::PtySession(const PtyOptions& options)
+    : rows_(options.rows), cols_(options.cols), translate_(options.translate) {
   if (options.argv.empty()) throw std::invalid_argument("PtySession: argv is empty");
   try {
     Spawn(options);
@@ -263,6 +264,7 @@ PtySession::PtySession(const PtyOptions& options) : rows_(options.rows), cols_(o
   vterm_screen_set_callbacks(screen_, &VtermHooks::kScreen, this);
   vterm_screen_enable_altscreen(screen_, 1);
   vterm_screen_reset(screen_, 1);
+  vterm_input_write(vt_, options.shown_before.data(), options.shown_before.size());
 }
 
 void PtySession::Spawn(const PtyOptions& options) {
@@ -341,7 +343,12 @@ PtySession::~PtySession() {
 
 void PtySession::Feed(const char* bytes, size_t len) {
   output_.append(bytes, len);
-  vterm_input_write(vt_, bytes, len);
+  if (!translate_) {
+    vterm_input_write(vt_, bytes, len);
+    return;
+  }
+  const std::string translated = translate_(std::string_view(bytes, len));
+  vterm_input_write(vt_, translated.data(), translated.size());
 }
 
 bool PtySession::Pump(milliseconds wait) {

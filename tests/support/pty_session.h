@@ -105,6 +105,13 @@ struct PtyOptions {
   std::size_t address_space_limit = 0;
   std::string term = "xterm-256color";
   std::string lang = "C.UTF-8";
+  // When set, what the child writes goes through it before the screen model
+  // (a terminal's own dialect or character set given to libvterm in ANSI and
+  // UTF-8); Output() keeps the bytes as they were written.
+  std::function<std::string(std::string_view)> translate;
+  // What the screen model shows before the child writes (ANSI and UTF-8), as a
+  // real terminal shows what was written on it before.
+  std::string shown_before;
 };
 
 inline constexpr std::chrono::milliseconds kWaitTimeout{10'000};
@@ -194,6 +201,7 @@ class PtySession {
   bool alt_screen_ = false;
   bool cursor_visible_ = true;
   std::string output_;
+  std::function<std::string(std::string_view)> translate_;
 };
 
 }  // namespace filedesk::testing
