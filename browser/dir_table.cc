@@ -143,21 +143,23 @@ bool IsFlagged(const FlaggedNames& flagged, std::string_view name) {
 
 }  // namespace
 
-// Each entry goes into the table once, as the scan delivers it, with its mark;
-// the end of the table is the end of the listing, so no end marker follows.
-// The table is emptied once the first match is known, so that it can take the
-// room the whole listing needs at once.
+// Each entry the scan delivers is marked as it comes; the entries themselves,
+// names and all, are then taken over from the scan in one piece, so that no
+// name is held twice. The end of the table is the end of the listing, so no
+// end marker follows. The last listing's table goes before the scan starts,
+// so that the two are never held at once.
 void ScanDirectory(Browser& b) {
   DirTable& t = b.Table;
   NoticeVanishedDir(b);
   const FlaggedNames flagged = FlaggedNamesHere(b);
-  const std::string root = RootEntryName(b.Drive);
+  t.Reset();
+  t.Append(RootEntryName(b.Drive), kAttrDirectory, 0, false);
+  std::vector<bool> marks;
   ScanEntry entry;
-  int status = b.host.ScanFirst("*.*", kScanMask, entry);
-  t.Reset(1 + entry.ListingEntries, root.size() + entry.ListingNameBytes);
-  t.Append(root, kAttrDirectory, 0, false);
-  for (; status == kScanOk; status = b.host.ScanNext(entry))
-    t.Append(entry.Name, entry.Attr, entry.Size, IsFlagged(flagged, entry.Name));
+  for (int status = b.host.ScanFirst("*.*", kScanMask, entry); status == kScanOk;
+       status = b.host.ScanNext(entry))
+    marks.push_back(IsFlagged(flagged, entry.Name));
+  t.TakeOver(b.host.TakeListing(), marks);
 }
 
 }  // namespace filedesk

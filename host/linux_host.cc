@@ -136,6 +136,8 @@ int LinuxHost::ScanFirst(std::string_view pattern, std::uint8_t mask, ScanEntry&
 
 int LinuxHost::ScanNext(ScanEntry& entry) { return state_->Scan.Next(entry); }
 
+Listing LinuxHost::TakeListing() { return state_->Scan.TakeListing(); }
+
 std::string LinuxHost::GetCurrentDir() { return state_->Drives.ShownDir(); }
 
 void LinuxHost::ChangeDir(std::string_view path) {
