@@ -147,7 +147,7 @@ class ScreenWriter {
 
   // The moves as the dialect formats them, by their parameter.
   struct Moves {
-    MoveCache To{kScreenRows * kScreenCols};  // by (row - 1) * kScreenCols + col - 1
+    MoveCache To{std::size_t{kScreenRows} * kScreenCols};  // by (row - 1) * kScreenCols + col - 1
     MoveCache ToColumn{kScreenCols + 1}, Right{kScreenCols + 1}, Left{kScreenCols + 1};
     MoveCache ToRow{kScreenRows + 1}, Down{kScreenRows + 1}, Up{kScreenRows + 1};
   };
