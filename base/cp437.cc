@@ -114,10 +114,38 @@ std::optional<char32_t> DecodeUtf8(std::string_view text, std::size_t& i) {
   return cp;
 }
 
+// The byte 0x80-0xFF of every glyph of the upper half, by code point: a block
+// of 256 code points per row, and for each block its row (0: none of its code
+// points is a glyph). Every such glyph lies below U+2600, in seven blocks, so
+// the turn of a character is two look-ups, made for every character of every
+// name a scan lists.
+constexpr std::size_t kBlocks = 0x26;
+constexpr std::size_t kBlockRows = 8;  // row 0 and the seven blocks
+
+struct HighByteTable {
+  std::array<std::uint8_t, kBlocks> RowOf{};
+  std::array<std::array<std::uint8_t, 256>, kBlockRows> Bytes{};  // 0: not a glyph
+};
+
+constexpr HighByteTable MakeHighByteTable() {
+  HighByteTable table;
+  std::uint8_t rows = 1;
+  for (std::size_t byte = 0x80; byte <= 0xFF; ++byte) {
+    const char32_t cp = kGlyphs[byte];
+    std::uint8_t& row = table.RowOf.at(cp >> 8);  // throws at compile time past U+25FF
+    if (row == 0) row = rows++;
+    table.Bytes.at(row)[cp & 0xFF] = static_cast<std::uint8_t>(byte);
+  }
+  return table;
+}
+
+constexpr HighByteTable kHighBytes = MakeHighByteTable();
+
 std::optional<std::uint8_t> HighByteOf(char32_t cp) {
-  for (int byte = 0x80; byte <= 0xFF; ++byte)
-    if (kGlyphs[byte] == cp) return static_cast<std::uint8_t>(byte);
-  return std::nullopt;
+  if ((cp >> 8) >= kBlocks) return std::nullopt;
+  const std::uint8_t byte = kHighBytes.Bytes[kHighBytes.RowOf[cp >> 8]][cp & 0xFF];
+  if (byte == 0) return std::nullopt;
+  return byte;
 }
 
 }  // namespace

@@ -59,17 +59,27 @@ std::string AreaName(std::mt19937& random, int i) {
   return name + tag + extension;
 }
 
-// One tree per size, made once: drive C with the files in C:\BIG.
-const TempTree& TreeOf(int files) {
-  static std::map<int, std::unique_ptr<TempTree>> trees;
-  std::unique_ptr<TempTree>& tree = trees[files];
+// A name of one length that shares its first 15 characters with every other,
+// as a board's numbered issues do: BULLETIN-ISSUE-000042.ZIP.
+std::string OneLengthName(int i) {
+  std::string number = std::to_string(i);
+  return "BULLETIN-ISSUE-" + std::string(6 - number.size(), '0') + number + ".ZIP";
+}
+
+enum class Names { kArea, kOneLength };
+
+// One tree per size and kind of names, made once: drive C with the files in C:\BIG.
+const TempTree& TreeOf(int files, Names kind = Names::kArea) {
+  static std::map<std::pair<int, Names>, std::unique_ptr<TempTree>> trees;
+  std::unique_ptr<TempTree>& tree = trees[{files, kind}];
   if (!tree) {
     tree = std::make_unique<TempTree>();
     tree->MakeDir("c/BIG");
     const std::string dir = tree->Path("c/BIG") + "/";
     std::mt19937 random(files);
     for (int i = 0; i < files; ++i) {
-      const std::string path = dir + AreaName(random, i);
+      const std::string path =
+          dir + (kind == Names::kArea ? AreaName(random, i) : OneLengthName(i));
       const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
       if (fd >= 0) close(fd);
     }
@@ -78,8 +88,8 @@ const TempTree& TreeOf(int files) {
 }
 
 // A browser on the tree of that size, in C:\BIG.
-std::unique_ptr<BrowserRig> RigOn(int files) {
-  const TempTree& tree = TreeOf(files);
+std::unique_ptr<BrowserRig> RigOn(int files, Names kind = Names::kArea) {
+  const TempTree& tree = TreeOf(files, kind);
   auto rig =
       std::make_unique<BrowserRig>(OptionsWithDrives({{'C', tree.Path("c")}}, tree.Path("c/BIG")));
   filedesk::ReadCurrentDir(rig->b);
@@ -120,6 +130,21 @@ void BM_RescanWith40Flags(benchmark::State& state) {
   int marked = 0;
   for (int e = 1; e < rig->b.Table.EntryEnd(); ++e) marked += rig->b.Table.At(e).Marked;
   if (marked != kFlags) state.SkipWithError("the flagged files are not all marked");
+}
+
+// Names of one length that share their beginning, without flags and with 40:
+// each entry is looked up among the flags, which equal lengths and a shared
+// prefix make no quicker to tell apart.
+void BM_ScanOneLengthNoFlags(benchmark::State& state) {
+  const int files = static_cast<int>(state.range(0));
+  ScanRounds(state, *RigOn(files, Names::kOneLength), files);
+}
+
+void BM_RescanOneLengthWith40Flags(benchmark::State& state) {
+  const int files = static_cast<int>(state.range(0));
+  const std::unique_ptr<BrowserRig> rig = RigOn(files, Names::kOneLength);
+  FlagSpreadFiles(*rig);
+  ScanRounds(state, *rig, files);
 }
 
 // What any listing has to do at least: read the names and look at each one.
@@ -236,6 +261,16 @@ void BM_ScanMemory(benchmark::State& state) {
 BENCHMARK(BM_ScanDirectory)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReaddirAndStat)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RescanWith40Flags)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanOneLengthNoFlags)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RescanOneLengthWith40Flags)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanOverReaddirAndStat)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(31);
 BENCHMARK(BM_FlaggedOverUnflaggedRescan)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(31);
 BENCHMARK(BM_ScanMemory)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);

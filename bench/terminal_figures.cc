@@ -12,9 +12,11 @@
 //    100k files, against those Downs;
 //  - CPU and wake-ups of the waiting browser over 10 s, against the status
 //    line's changes in the same window;
-//  - peak RSS at 100 and at 100k files, against the limit listing's own.
+//  - key to screen over 200 Downs that scroll the grid, against the echo too;
+//  - peak RSS at 100 and at 100k files, and over each further DIR of the area,
+//    against the limit listing's own.
 //
-// usage: terminal_figures FILEDESK LISTING_LIMIT AREA [RUNS]
+// usage: terminal_figures FILEDESK LISTING_LIMIT AREA [RUNS [DIR...]]
 // AREA becomes drive C and holds the directories 100 and 100000 (scripts/bench
 // makes them); RUNS (default 3) is how many times the first screen and the
 // limit listing are timed, alternately. Prints one "name value" line per
@@ -72,6 +74,7 @@ constexpr milliseconds kBurstGap{200};  // output closer than this is one status
 constexpr std::string_view kDown = "\033OB";
 constexpr std::string_view kRight = "\033OC";
 constexpr std::string_view kHome = "\033OH";
+constexpr std::string_view kEnd = "\033OF";
 constexpr std::string_view kPageDown = "\033[6~";
 constexpr std::string_view kEsc = "\033";
 
@@ -80,7 +83,8 @@ struct Paths {
   std::string limit;
   std::string area;
   std::string exchange;
-  std::string Dir(int entries) const { return area + "/" + std::to_string(entries); }
+  std::string Dir(int entries) const { return Dir(std::to_string(entries)); }
+  std::string Dir(const std::string& name) const { return area + "/" + name; }
 };
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
@@ -195,11 +199,11 @@ struct Browser {
 };
 
 // The browser in mode D over one directory of the area, up to its first screen.
-Browser StartBrowser(const Paths& paths, int entries) {
+Browser StartBrowser(const Paths& paths, const std::string& dir) {
   WriteExchangeFile(paths.exchange);
   PtyOptions options;
   options.argv = {paths.filedesk, "D", paths.exchange};
-  options.cwd = paths.Dir(entries);
+  options.cwd = paths.Dir(dir);
   options.env["FILEDESK_DRIVE_C"] = paths.area;
   for (char letter = 'A'; letter <= 'Z'; ++letter)
     if (letter != 'C') options.unset_env.push_back(std::string("FILEDESK_DRIVE_") + letter);
@@ -222,9 +226,9 @@ struct Listing {
   long peak_rss_kb = 0;
 };
 
-Listing RunLimitListing(const Paths& paths, int entries) {
+Listing RunLimitListing(const Paths& paths, const std::string& dir) {
   PtyOptions options;
-  options.argv = {paths.limit, paths.Dir(entries)};
+  options.argv = {paths.limit, paths.Dir(dir)};
   const Clock::time_point exec = Clock::now();
   PtySession s(options);
   const auto listed = [](const PtySession& p) {
@@ -369,6 +373,27 @@ class Echo {
   std::size_t reply_ = 0;
 };
 
+// The grid has moved on by one row: its first row shows what its second showed.
+ScreenTest GridScrolled(const std::string& second_row) {
+  return [second_row](const PtySession& s) { return s.RowText(kGridTop) == second_row; };
+}
+
+// Downs in the last cell of the grid, each of which scrolls it by a row:
+// End first (not timed), then Downs, each followed by one round trip of the
+// echo, as the Downs down a column are.
+void MeasureScrollingDowns(PtySession& s, Echo& echo) {
+  std::vector<double> ms;
+  std::vector<double> echo_ms;
+  SendAndWait(s, kEnd, BarAtCell(static_cast<int>(kColX.size()) - 1, kGridRows - 1));
+  s.WaitQuiet(kSettle);
+  while (static_cast<int>(ms.size()) < kTimedKeys) {
+    ms.push_back(TimeKey(s, kDown, GridScrolled(s.RowText(kGridTop + 1))));
+    echo_ms.push_back(echo.Time());
+  }
+  Print("scroll_median_ms", Median(ms));
+  Print("scroll_echo_median_ms", Median(echo_ms));
+}
+
 // Downs down the first column, back to the top with Home (not timed) before
 // the bar would leave it; after each Down one round trip of the raw echo, so
 // that a busy moment of the machine falls on both alike.
@@ -388,6 +413,7 @@ void MeasureKeyToScreen(PtySession& s, const Paths& paths) {
   Print("key_p99_ms", Percentile99(ms));
   Print("echo_median_ms", Median(echo_ms));
   Print("echo_p99_ms", Percentile99(echo_ms));
+  MeasureScrollingDowns(s, echo);
 }
 
 // ---- Finding a name
@@ -482,9 +508,9 @@ void MeasureLargeDirectory(const Paths& paths, int runs) {
   Listing listing;
   for (int run = 0; run < runs; ++run) {
     if (browser.session) Quit(*browser.session);
-    listing = RunLimitListing(paths, 100'000);
+    listing = RunLimitListing(paths, "100000");
     limit_ms.push_back(listing.ms);
-    browser = StartBrowser(paths, 100'000);
+    browser = StartBrowser(paths, "100000");
     browser_ms.push_back(browser.first.WithoutCalibrationMs());
     calibration_ms.push_back(browser.first.calibration_ms);
     before_ms.push_back(browser.first.to_calibration_ms);
@@ -507,11 +533,23 @@ void MeasureLargeDirectory(const Paths& paths, int runs) {
 }
 
 void MeasureSmallDirectory(const Paths& paths) {
-  Print("limit_rss_100_kb", static_cast<double>(RunLimitListing(paths, 100).peak_rss_kb));
-  Browser browser = StartBrowser(paths, 100);
+  Print("limit_rss_100_kb", static_cast<double>(RunLimitListing(paths, "100").peak_rss_kb));
+  Browser browser = StartBrowser(paths, "100");
   PtySession& s = *browser.session;
   MeasureIdle(s);
   Print("rss_100_kb", static_cast<double>(StatusField(s.Pid(), "VmHWM")));
+  Quit(s);
+}
+
+// Peak RSS of the browser and of the limit listing over one directory of the
+// area, as "rss_<dir>_kb" and "limit_rss_<dir>_kb": the browser's once its
+// first screen is up.
+void MeasurePeakRss(const Paths& paths, const std::string& dir) {
+  Print("limit_rss_" + dir + "_kb", static_cast<double>(RunLimitListing(paths, dir).peak_rss_kb));
+  Browser browser = StartBrowser(paths, dir);
+  PtySession& s = *browser.session;
+  s.WaitQuiet(kUpdateOver);
+  Print("rss_" + dir + "_kb", static_cast<double>(StatusField(s.Pid(), "VmHWM")));
   Quit(s);
 }
 
@@ -537,14 +575,19 @@ int Runs(const char* text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4 && argc != 5) {
+  if (argc < 4) {
     // Standard error is the last place to report to.
-    (void)std::fprintf(stderr, "usage: terminal_figures FILEDESK LISTING_LIMIT AREA [RUNS]\n");
+    (void)std::fprintf(stderr,
+                       "usage: terminal_figures FILEDESK LISTING_LIMIT AREA [RUNS [DIR...]]\n");
     return 2;
   }
   const Paths paths{argv[1], argv[2], argv[3], std::string(argv[3]) + "/exchange.txt"};
-  const int runs = argc == 5 ? Runs(argv[4]) : 3;
+  const int runs = argc >= 5 ? Runs(argv[4]) : 3;
   bool all = Measure("the browser at 100k files", [&] { MeasureLargeDirectory(paths, runs); });
   all = Measure("the browser at 100 files", [&] { MeasureSmallDirectory(paths); }) && all;
+  for (int i = 5; i < argc; ++i)
+    all =
+        Measure(std::string("peak RSS over ") + argv[i], [&] { MeasurePeakRss(paths, argv[i]); }) &&
+        all;
   return all ? 0 : 1;
 }

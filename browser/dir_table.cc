@@ -1,6 +1,8 @@
 #include "browser/dir_table.h"
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "browser/browser.h"
@@ -56,6 +58,61 @@ void ReadCurrentDir(Browser& b) {
 
 namespace {
 
+// The names of the files flagged in one directory, for the scan to mark its
+// entries by: a set of a few names (40 at most), looked up by hash in constant
+// time, since names of one length that share a long beginning are as common on
+// a board as any. The names are views: the flag list must outlive the set.
+class FlaggedNames {
+ public:
+  void Add(std::string_view name);
+  bool Contains(std::string_view name) const;
+
+ private:
+  struct Slot {
+    std::size_t Hash = 0;
+    std::string_view Name;  // empty: a free slot (a listed name is never empty)
+  };
+  void Place(const Slot& slot);
+  void Grow();
+
+  std::vector<Slot> slots_;  // a power of two, at least twice the names
+  std::size_t count_ = 0;
+};
+
+void FlaggedNames::Add(std::string_view name) {
+  if (2 * (count_ + 1) > slots_.size()) Grow();
+  Place({std::hash<std::string_view>{}(name), name});
+  ++count_;
+}
+
+// Each listed name costs one hash and, as a rule, one look at a free slot;
+// two names are compared only when their hashes are equal.
+bool FlaggedNames::Contains(std::string_view name) const {
+  if (count_ == 0) return false;
+  const std::size_t hash = std::hash<std::string_view>{}(name);
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+    const Slot& slot = slots_[i];
+    if (slot.Name.empty()) return false;
+    if (slot.Hash == hash && slot.Name == name) return true;
+  }
+}
+
+// Linear probing: the slot the hash names, or the next free one after it.
+void FlaggedNames::Place(const Slot& slot) {
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t i = slot.Hash & mask;
+  while (!slots_[i].Name.empty()) i = (i + 1) & mask;
+  slots_[i] = slot;
+}
+
+void FlaggedNames::Grow() {
+  std::vector<Slot> old =
+      std::exchange(slots_, std::vector<Slot>(std::max<std::size_t>(16, 2 * slots_.size())));
+  for (const Slot& slot : old)
+    if (!slot.Name.empty()) Place(slot);
+}
+
 // Changes into the directory shown once more: this is how a directory that
 // vanished (or became unreadable) since the last pass is noticed. The result is
 // not checked here: the failure stays pending (the texts that follow are
@@ -65,43 +122,43 @@ void NoticeVanishedDir(Browser& b) { b.host.ChangeDir(CurrentDirPath(b)); }
 
 // The names (without pad blanks) of the flagged files in the current
 // directory: the flagged paths that are FlagPath of some name here. Found once
-// per scan, so that each listed entry is matched against these few names only,
+// per scan, so that each listed entry is looked up among these few names only,
 // and no path is built per entry.
-std::vector<std::string_view> FlaggedNamesHere(const Browser& b) {
-  std::vector<std::string_view> names;
+FlaggedNames FlaggedNamesHere(const Browser& b) {
+  FlaggedNames names;
   const std::string dir = FlagDirectory(b);
   for (const std::string& path : b.session.Flags.Paths()) {
     if (!path.starts_with(dir)) continue;
     const std::string_view padded = std::string_view(path).substr(dir.size());
     const std::string_view name = WithoutPadBlanks(padded);
-    if (name.find('\\') == std::string_view::npos && PaddedName(name) == padded)
-      names.push_back(name);
+    if (name.find('\\') == std::string_view::npos && PaddedName(name) == padded) names.Add(name);
   }
   return names;
 }
 
-bool IsFlagged(const std::vector<std::string_view>& flagged, std::string_view name) {
-  return std::find(flagged.begin(), flagged.end(), name) != flagged.end();
+bool IsFlagged(const FlaggedNames& flagged, std::string_view name) {
+  return flagged.Contains(name);
 }
 
 }  // namespace
 
-// Each entry goes into the table once, as the scan delivers it, with its mark;
-// the end of the table is the end of the listing, so no end marker follows.
-// The table is emptied once the first match is known, so that it can take the
-// room the whole listing needs at once.
+// Each entry the scan delivers is marked as it comes; the entries themselves,
+// names and all, are then taken over from the scan in one piece, so that no
+// name is held twice. The end of the table is the end of the listing, so no
+// end marker follows. The last listing's table goes before the scan starts,
+// so that the two are never held at once.
 void ScanDirectory(Browser& b) {
   DirTable& t = b.Table;
   NoticeVanishedDir(b);
-  const std::vector<std::string_view> flagged = FlaggedNamesHere(b);
-  const std::string root = DriveRoot(b.Drive);
+  const FlaggedNames flagged = FlaggedNamesHere(b);
+  t.Reset();
+  t.Append(DriveRoot(b.Drive), kAttrDirectory, 0, false);
+  std::vector<bool> marks;
   ScanEntry entry;
-  int status = b.host.ScanFirst("*.*", kScanMask, entry);
-  t.Reset(1 + entry.ListingEntries, root.size() + entry.ListingNameBytes);
-  t.Append(root, kAttrDirectory, 0, false);
-  for (; status == kScanOk; status = b.host.ScanNext(entry))
-    t.Append(entry.Name, entry.Attr, entry.Size,
-             !flagged.empty() && IsFlagged(flagged, entry.Name));
+  for (int status = b.host.ScanFirst("*.*", kScanMask, entry); status == kScanOk;
+       status = b.host.ScanNext(entry))
+    marks.push_back(IsFlagged(flagged, entry.Name));
+  t.TakeOver(b.host.TakeListing(), marks);
 }
 
 }  // namespace filedesk

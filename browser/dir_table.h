@@ -11,94 +11,102 @@
 #include <utility>
 #include <vector>
 
+#include "host/host.h"
+
 namespace filedesk {
 
 struct Browser;
 
-// One listed entry: its attribute byte and size as the scan delivered them,
-// and whether its FlagPath is in the flag list. Its name is kept by the table
-// (DirTable::Name) as the scan delivered it, without pad blanks: those are
-// added where the name is shown or written (PaddedName).
-struct DirEntry {
-  std::int64_t Size = 0;
-
- private:
-  friend class DirTable;
-  std::uint32_t name_at_ = 0;
-  std::uint16_t name_size_ = 0;
-
- public:
-  std::uint8_t Attr = 0;
-  bool Marked = false;
-};
-static_assert(sizeof(DirEntry) == 16, "a table entry stays small: a directory may hold 100,000");
+// One listed entry: its attribute byte and size as the scan delivered it, and
+// whether its FlagPath is in the flag list (Marked). Its name is kept by the
+// table (DirTable::Name) as the scan delivered it, without pad blanks: those
+// are added where the name is shown or written (PaddedName). It is the scan's
+// own entry, taken over with the whole listing.
+using DirEntry = ListedEntry;
+static_assert(sizeof(DirEntry) == 24, "a table entry stays small: a directory may hold 1,000,000");
 
 // The listing of the current directory: the root entry, then the entries as the
-// scan delivered them, as many as the directory holds. Its storage is one
-// entry per name and one block holding the names.
+// scan delivered them, as many as the directory holds. Its storage is the
+// root entry, and the scan's listing taken over whole: one entry per name and
+// one block holding the names.
 //
 // The routines number the entries from 1, as the operator counts them: entry 1 is
 // the root entry, and the cursor and grid cells name entry Top + 18 * col +
-// row + 1. The vector inside counts from 0; At(), Name() and EntryEnd() are the
-// one place where the two meet. There is no end marker: the vector ends where
-// the listing does, and EntryEnd() is the number the marker's slot had.
+// row + 1. The vector inside counts from 0 from entry 2 on; At(), Name() and
+// EntryEnd() are the one place where the two meet. There is no end marker: the
+// vector ends where the listing does, and EntryEnd() is the number the
+// marker's slot had.
 class DirTable {
  public:
   // Entry e, 1 <= e < EntryEnd().
-  DirEntry& At(int e) { return entries_[Index(e)]; }
-  const DirEntry& At(int e) const { return entries_[Index(e)]; }
+  DirEntry& At(int e) { return e == 1 ? Root() : listing_.Entries[Index(e)]; }
+  const DirEntry& At(int e) const { return e == 1 ? Root() : listing_.Entries[Index(e)]; }
   // The name of entry e, without pad blanks; valid until the table changes.
   std::string_view Name(int e) const {
-    const DirEntry& entry = At(e);
-    return std::string_view(names_).substr(entry.name_at_, entry.name_size_);
+    if (e == 1) return root_name_;
+    const DirEntry& entry = listing_.Entries[Index(e)];
+    return std::string_view(listing_.Names).substr(entry.NameAt, entry.NameSize);
   }
 
   // The number of the slot after the last entry: the entries, the root entry
   // among them, plus 1. The cursor keeps 1 <= CursorEntry < EntryEnd, and the
   // grid and the page keys are written in it.
-  int EntryEnd() const { return static_cast<int>(entries_.size()) + 1; }
+  int EntryEnd() const { return has_root_ ? static_cast<int>(listing_.Entries.size()) + 2 : 1; }
   // What the footer shows as the number of files: EntryEnd - 4, which leaves
   // out the root entry, "." and "..". A drive's root lists no "." and "..", so
   // there it is two short: -2 for an empty root.
   int FileCount() const { return EntryEnd() - 4; }
 
-  // No entry at all (EntryEnd 1), with room for a listing of that many entries
-  // holding that many bytes of names. The last listing's storage is kept when
-  // it is about that size (a rescan of the same directory), else given back:
-  // the table never holds much more than its listing needs.
-  void Reset(std::size_t entries, std::size_t name_bytes) {
-    ResetStorage(entries_, entries);
-    ResetStorage(names_, name_bytes);
+  // No entry at all (EntryEnd 1), and none of the last listing's storage.
+  void Reset() {
+    has_root_ = false;
+    root_name_.clear();
+    listing_ = Listing();  // moved over, its storage goes; clear() would keep it
   }
-  // The next entry, numbered EntryEnd() before it is added. Names are at most
-  // 255 characters (a host name), the block of them less than 4 GiB.
+  // The next entry, numbered EntryEnd() before it is added: the root entry
+  // first. Names are at most 255 characters (a host name), the block of them
+  // less than 4 GiB.
   void Append(std::string_view name, std::uint8_t attr, std::int64_t size, bool marked) {
-    assert(name.size() <= UINT16_MAX && names_.size() + name.size() <= UINT32_MAX);
-    DirEntry& entry = entries_.emplace_back();
+    assert(name.size() <= UINT16_MAX && listing_.Names.size() + name.size() <= UINT32_MAX);
+    DirEntry& entry = has_root_ ? listing_.Entries.emplace_back() : root_;
     entry.Size = size;
-    entry.name_at_ = static_cast<std::uint32_t>(names_.size());
-    entry.name_size_ = static_cast<std::uint16_t>(name.size());
     entry.Attr = attr;
     entry.Marked = marked;
-    names_ += name;
+    if (!has_root_) {
+      root_name_ = name;
+      has_root_ = true;
+      return;
+    }
+    entry.NameAt = static_cast<std::uint32_t>(listing_.Names.size());
+    entry.NameSize = static_cast<std::uint16_t>(name.size());
+    listing_.Names += name;
+  }
+  // After the root entry, the scan's listing as the entries: taken over, its
+  // names and all, not copied; marks[i] says whether its entry i is marked.
+  void TakeOver(Listing listing, const std::vector<bool>& marks) {
+    assert(has_root_ && listing_.Entries.empty() && marks.size() == listing.Entries.size());
+    listing_ = std::move(listing);
+    for (std::size_t i = 0; i < marks.size(); ++i) listing_.Entries[i].Marked = marks[i];
   }
 
  private:
-  template <class Storage>
-  static void ResetStorage(Storage& storage, std::size_t size) {
-    storage.clear();
-    if (storage.capacity() >= size && storage.capacity() - size <= size / 8) return;
-    Storage().swap(storage);  // clear() and "= {}" would keep the capacity
-    storage.reserve(size);
+  DirEntry& Root() {
+    assert(has_root_);
+    return root_;
   }
-
+  const DirEntry& Root() const {
+    assert(has_root_);
+    return root_;
+  }
   std::size_t Index(int e) const {
-    assert(e >= 1 && e < EntryEnd());
-    return static_cast<std::size_t>(e - 1);
+    assert(e >= 2 && e < EntryEnd());
+    return static_cast<std::size_t>(e - 2);
   }
 
-  std::vector<DirEntry> entries_;
-  std::string names_;
+  bool has_root_ = false;
+  DirEntry root_;
+  std::string root_name_;
+  Listing listing_;  // the entries from 2 on, and the block of their names
 };
 
 // What the scan asks for: read-only, hidden, directory and archive entries.

@@ -31,20 +31,6 @@ std::optional<std::string> Present(std::string text) {
   return text;
 }
 
-// A move formatted once and kept: formatting a terminfo string costs more than
-// the rest of an update.
-const std::string& Cached(std::vector<std::optional<std::string>>& cache, std::size_t index,
-                          const std::function<std::string()>& make) {
-  if (index >= cache.size()) cache.resize(index + 1);
-  if (!cache[index]) cache[index] = make();
-  return *cache[index];
-}
-
-const std::string& Cached(std::vector<std::optional<std::string>>& cache, int n,
-                          const std::function<std::string(int)>& make) {
-  return Cached(cache, static_cast<std::size_t>(n), [&] { return make(n); });
-}
-
 bool SameRow(const CellImage& a, const CellImage& b, int row) {
   const auto from = static_cast<std::size_t>(CellImage::Offset(1, row));
   const auto to = static_cast<std::size_t>(CellImage::Offset(1, row + 1));  // the next row's start
@@ -57,6 +43,23 @@ bool SamePen(const CellPen& a, const CellPen& b) {
 }
 
 }  // namespace
+
+std::string ScreenWriter::MoveCache::Get(std::size_t index,
+                                         const std::function<std::string()>& make) {
+  if (index >= slots_.size()) slots_.resize(index + 1);  // past the image: kept all the same
+  Slot& slot = slots_[index];
+  if (!slot.Known) {
+    const std::string move = make();
+    slot = {static_cast<std::uint32_t>(bytes_.size()), static_cast<std::uint16_t>(move.size()),
+            true};
+    bytes_ += move;
+  }
+  return bytes_.substr(slot.At, slot.Size);
+}
+
+std::string ScreenWriter::MoveCache::Get(int n, const std::function<std::string(int)>& make) {
+  return Get(static_cast<std::size_t>(n), [&] { return make(n); });
+}
 
 // The bytes of one update. Pen changes that follow each other as plain
 // renditions go out as one sequence: ESC [ 37 m ESC [ 44 m as ESC [ 37;44 m.
@@ -207,8 +210,8 @@ bool ScreenWriter::ClearScreen(State& state, Output& out) const {
   }
   if (dialect_.ClearToEol.empty()) return false;
   for (int row = 1; row <= dialect_.Rows; ++row) {
-    out.Raw(Cached(moves_.To, static_cast<std::size_t>(row - 1) * kScreenCols,
-                   [&] { return dialect_.MoveTo(row, 1); }));
+    out.Raw(moves_.To.Get(static_cast<std::size_t>(row - 1) * kScreenCols,
+                          [&] { return dialect_.MoveTo(row, 1); }));
     out.Raw(dialect_.ClearToEol);
   }
   state.Col = 1;
@@ -357,18 +360,17 @@ void ScreenWriter::MoveCursor(const CellImage& next, int col, int row, State& st
                               Output& out) const {
   if (state.Row == row && state.Col == col) return;
   std::optional<std::string> best =
-      Cached(moves_.To, static_cast<std::size_t>((row - 1) * kScreenCols + col - 1),
-             [&] { return dialect_.MoveTo(row, col); });
+      moves_.To.Get(static_cast<std::size_t>((row - 1) * kScreenCols + col - 1),
+                    [&] { return dialect_.MoveTo(row, col); });
   if (state.Row == row) {
     Shortest(best, Across(state.Col, col));
     if (col > state.Col) Shortest(best, RewriteBetween(next, row, state.Col, col - 1, state));
   } else if (state.Row != 0) {
     std::optional<std::string> vertical;
     if (row > state.Row)
-      Shortest(vertical, Present(Cached(moves_.Down, row - state.Row, dialect_.Down)));
-    if (row < state.Row)
-      Shortest(vertical, Present(Cached(moves_.Up, state.Row - row, dialect_.Up)));
-    Shortest(vertical, Present(Cached(moves_.ToRow, row, dialect_.ToRow)));
+      Shortest(vertical, Present(moves_.Down.Get(row - state.Row, dialect_.Down)));
+    if (row < state.Row) Shortest(vertical, Present(moves_.Up.Get(state.Row - row, dialect_.Up)));
+    Shortest(vertical, Present(moves_.ToRow.Get(row, dialect_.ToRow)));
     const std::optional<std::string> across =
         col == state.Col ? std::optional<std::string>(std::string()) : Across(state.Col, col);
     if (vertical && across) Shortest(best, *vertical + *across);
@@ -381,13 +383,13 @@ void ScreenWriter::MoveCursor(const CellImage& next, int col, int row, State& st
 // The shortest move along a row from column from to column to.
 std::optional<std::string> ScreenWriter::Across(int from, int to) const {
   std::optional<std::string> best;
-  if (to > from) Shortest(best, Present(Cached(moves_.Right, to - from, dialect_.Right)));
-  if (to < from) Shortest(best, Present(Cached(moves_.Left, from - to, dialect_.Left)));
-  Shortest(best, Present(Cached(moves_.ToColumn, to, dialect_.ToColumn)));
+  if (to > from) Shortest(best, Present(moves_.Right.Get(to - from, dialect_.Right)));
+  if (to < from) Shortest(best, Present(moves_.Left.Get(from - to, dialect_.Left)));
+  Shortest(best, Present(moves_.ToColumn.Get(to, dialect_.ToColumn)));
   if (!dialect_.CarriageReturn.empty()) {
     if (to == 1)
       Shortest(best, dialect_.CarriageReturn);
-    else if (auto right = Present(Cached(moves_.Right, to - 1, dialect_.Right)))
+    else if (auto right = Present(moves_.Right.Get(to - 1, dialect_.Right)))
       Shortest(best, dialect_.CarriageReturn + *right);
   }
   return best;

@@ -126,10 +126,31 @@ class ScreenWriter {
                                             const State& state) const;
   std::uint8_t CommonBlankAttr(const CellImage& next) const;
 
+  // Each move is formatted once, on its first use: formatting a terminfo
+  // string costs more than the rest of an update. The bytes of all of them
+  // share one block, and a slot of eight bytes per parameter says where each
+  // is, so that the 2,000 places of the screen cost 16 KB, not a string each.
+  class MoveCache {
+   public:
+    explicit MoveCache(std::size_t parameters) : slots_(parameters) {}
+    std::string Get(std::size_t index, const std::function<std::string()>& make);
+    std::string Get(int n, const std::function<std::string(int)>& make);
+
+   private:
+    struct Slot {
+      std::uint32_t At = 0;
+      std::uint16_t Size = 0;
+      bool Known = false;
+    };
+    std::vector<Slot> slots_;
+    std::string bytes_;
+  };
+
   // The moves as the dialect formats them, by their parameter.
   struct Moves {
-    std::vector<std::optional<std::string>> To;  // by (row - 1) * kScreenCols + col - 1
-    std::vector<std::optional<std::string>> ToColumn, ToRow, Right, Left, Down, Up;
+    MoveCache To{std::size_t{kScreenRows} * kScreenCols};  // by (row - 1) * kScreenCols + col - 1
+    MoveCache ToColumn{kScreenCols + 1}, Right{kScreenCols + 1}, Left{kScreenCols + 1};
+    MoveCache ToRow{kScreenRows + 1}, Down{kScreenRows + 1}, Up{kScreenRows + 1};
   };
 
   void NumberTheLooks();

@@ -22,7 +22,7 @@ namespace filedesk {
 
 namespace {
 
-using Listed = DirScan::Listed;
+using Listed = ListedEntry;
 
 struct CloseDir {
   void operator()(DIR* dir) const { closedir(dir); }
@@ -83,7 +83,6 @@ void Describe(const ListingContext& listing, const dirent& de, Listed& listed) {
   }
   const std::uint8_t hidden = name[0] == '.' ? kAttrHidden : 0;
   if (S_ISDIR(st.stx_mode)) {
-    listed.Directory = true;
     listed.Attr = kAttrDirectory | hidden;
     const Access access = EnterAndReadAccess(FactsOf(st), listing.User);
     if (!Allowed(access, listing, name, R_OK | X_OK) || !EnterableByPath(listing, name, de.d_type))
@@ -95,6 +94,9 @@ void Describe(const ListingContext& listing, const dirent& de, Listed& listed) {
     listed.Attr = kAttrSystem;
   }
 }
+
+// Every host directory has the directory bit, the ones the mask leaves out too.
+bool IsHostDirectory(const Listed& listed) { return (listed.Attr & kAttrDirectory) != 0; }
 
 std::uint64_t FoldedKey(std::string_view name) {
   std::uint64_t key = 0;
@@ -127,7 +129,6 @@ void DirScan::AddDotEntry(std::string_view name) {
   dot.NameAt = static_cast<std::uint32_t>(names_.size());
   dot.NameSize = static_cast<std::uint16_t>(name.size());
   dot.Attr = kAttrDirectory;
-  dot.Directory = true;
   names_ += name;
 }
 
@@ -190,7 +191,7 @@ int DirScan::First(const std::string& host_dir, bool below_root, std::string_vie
   // Directories first, then the rest; each in name order.
   const auto first = listed_.begin() + static_cast<std::ptrdiff_t>(dots);
   const auto files =
-      std::partition(first, listed_.end(), [](const Listed& l) { return l.Directory; });
+      std::partition(first, listed_.end(), [](const Listed& l) { return IsHostDirectory(l); });
   const auto in_name_order = [this](const Listed& a, const Listed& b) {
     if (a.Key != b.Key) return a.Key < b.Key;
     return CompareNames(NameOf(a), NameOf(b)) < 0;
@@ -210,12 +211,21 @@ int DirScan::Next(ScanEntry& entry) {
     entry.Attr = listed.Attr;
     entry.Size = listed.Size;
     entry.Name.assign(NameOf(listed));
-    entry.ListingEntries = listed_.size();
-    entry.ListingNameBytes = names_.size();
+    listed_[delivered_++] = listed;  // never ahead of next_: nothing unread is overwritten
     return kScanOk;
   }
-  Release();
+  used_up_ = true;
   return kScanNoMoreFiles;
+}
+
+Listing DirScan::TakeListing() {
+  Listing listing;
+  if (!used_up_) return listing;
+  listed_.resize(delivered_);
+  listing.Entries = std::move(listed_);
+  listing.Names = std::move(names_);
+  Release();
+  return listing;
 }
 
 // Swapped with empty ones: clear() and "= {}" would keep the capacity. The
@@ -226,7 +236,8 @@ void DirScan::Release() {
   const std::size_t bytes = listed_.capacity() * sizeof(Listed) + names_.capacity();
   std::vector<Listed>().swap(listed_);
   std::string().swap(names_);
-  next_ = 0;
+  next_ = delivered_ = 0;
+  used_up_ = false;
   if (bytes >= kLargeListing) malloc_trim(0);
 }
 

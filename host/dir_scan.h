@@ -24,32 +24,26 @@ class DirScan {
   // "..". Status kScanOk, kScanNoMoreFiles, or 3 when the directory cannot be read.
   int First(const std::string& host_dir, bool below_root, std::string_view pattern,
             std::uint8_t mask, ScanEntry& entry);
-  // The next match of the listing First made. Once the listing is used up, all
-  // its memory is given back.
+  // The next match of the listing First made. The matches stay, in the order
+  // delivered, for TakeListing, until the next First.
   int Next(ScanEntry& entry);
-
-  // One listed entry. Its name, in code page 437, is in the listing's one
-  // block of names.
-  struct Listed {
-    std::uint64_t Key = 0;  // the name's first 8 folded bytes, for a quick order
-    std::int64_t Size = 0;
-    std::uint32_t NameAt = 0;
-    std::uint16_t NameSize = 0;
-    std::uint8_t Attr = 0;
-    bool Directory = false;
-  };
+  // Once Next has run out: the matches and the block of names, handed over;
+  // the scan holds nothing more of the listing.
+  Listing TakeListing();
 
  private:
   bool ReadEntries(std::string_view host_dir, int dir_fd);
   bool GivingUp();
   void AddDotEntry(std::string_view name);
-  std::string_view NameOf(const Listed& listed) const;
-  bool Matches(const Listed& listed) const;
+  std::string_view NameOf(const ListedEntry& listed) const;
+  bool Matches(const ListedEntry& listed) const;
   void Release();
 
-  std::vector<Listed> listed_;
+  std::vector<ListedEntry> listed_;
   std::string names_;
   std::size_t next_ = 0;
+  std::size_t delivered_ = 0;  // the matches so far, moved to the front of listed_
+  bool used_up_ = false;
   std::string pattern_;
   bool every_name_ = true;  // pattern_ is "*.*" or "*"
   std::uint8_t mask_ = 0;

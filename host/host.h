@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/io_error.h"
 
@@ -40,11 +41,25 @@ struct ScanEntry {
   std::uint8_t Attr = 0;
   std::int64_t Size = 0;
   std::string Name;  // code page 437, no path
-  // The size of the listing the entry comes from: ScanFirst and ScanNext
-  // deliver at most this many entries, with at most this many bytes of names,
-  // in all; a caller that keeps them makes room once. 0 when not known.
-  std::size_t ListingEntries = 0;
-  std::size_t ListingNameBytes = 0;
+};
+
+// One entry of a listing as the scan keeps it: its name is in the listing's
+// one block of names.
+struct ListedEntry {
+  std::uint64_t Key = 0;  // the name's first 8 folded bytes, for the scan's quick order
+  std::int64_t Size = 0;
+  std::uint32_t NameAt = 0;
+  std::uint16_t NameSize = 0;
+  std::uint8_t Attr = 0;
+  bool Marked = false;  // left false by the scan: for whoever keeps the entries
+};
+
+// The entries ScanFirst and ScanNext delivered, in the order delivered, and
+// the block that holds their names (and perhaps names of entries the mask
+// left out).
+struct Listing {
+  std::vector<ListedEntry> Entries;
+  std::string Names;
 };
 
 // Status of ScanFirst and ScanNext: 0 means the entry holds a match.
@@ -85,6 +100,10 @@ class Host {
 
   virtual int ScanFirst(std::string_view pattern, std::uint8_t mask, ScanEntry& entry) = 0;
   virtual int ScanNext(ScanEntry& entry) = 0;
+  // Once ScanNext has reported that no more entries match: the entries the
+  // scan delivered, handed over whole (not copied), so that a caller keeping
+  // them holds each name once. Empty before that, and once taken.
+  virtual Listing TakeListing() = 0;
 
   // "C:\" at a root, "C:\GAMES\NEW" below it.
   virtual std::string GetCurrentDir() = 0;

@@ -173,6 +173,8 @@ int LinuxHost::ScanFirst(std::string_view pattern, std::uint8_t mask, ScanEntry&
 
 int LinuxHost::ScanNext(ScanEntry& entry) { return state_->Scan.Next(entry); }
 
+Listing LinuxHost::TakeListing() { return state_->Scan.TakeListing(); }
+
 // A current drive that did not exist when last looked at (from start on, when
 // its mapped root is missing) is a failure here: the browser's first look at
 // the current directory then stops with the disk error instead of showing an

@@ -239,6 +239,28 @@ TEST_F(DirTableTest, MarkedExactlyWhenTheFlagPathIsFlagged) {
   }
 }
 
+// Forty flags, the most there can be, on names of one length that differ only
+// in their last characters: each flagged entry is marked, none of its
+// neighbours is.
+TEST_F(DirTableTest, FortyFlagsOnNamesOfOneLengthMarkExactlyTheirEntries) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 100; ++i)
+    names.push_back("BULLETIN-ISSUE-" + std::to_string(100 + i) + ".ZIP");
+  for (const std::string& name : names) tree.MakeFile("c/NEWS/" + name);
+  Browser& b = StartFresh("NEWS").b;
+  std::vector<std::string> flagged;
+  for (std::size_t i = 0; i < names.size() && flagged.size() < 40; i += 2) {
+    flagged.push_back(names[i]);
+    b.session.Flags.Add("C:\\NEWS\\" + names[i] + " ", 0);
+  }
+  Scan(b);
+  ASSERT_EQ(b.Table.EntryEnd(), 4 + 100);
+  std::vector<std::string> marked;
+  for (int e = 1; e < b.Table.EntryEnd(); ++e)
+    if (b.Table.At(e).Marked) marked.emplace_back(b.Table.Name(e));
+  EXPECT_EQ(marked, flagged);
+}
+
 // The table has no fixed size (not the 1000 slots of the original): every entry
 // is listed, counted and reachable with the cursor keys.
 TEST_F(DirTableTest, LargeDirectoryIsListedWholeAndEveryEntryReachable) {

@@ -262,7 +262,7 @@ TEST_F(ViewTest, ShellGetsTheNameAsOneWord) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.argument);
     tree.MakeFile("record", "");
-    r.b.Table.Reset(2, 32);
+    r.b.Table.Reset();
     r.b.Table.Append(DriveRoot('C'), 0x10, 0, false);
     r.b.Table.Append(c.listed, 0x20, 0, false);
     r.CursorOnEntry(2);

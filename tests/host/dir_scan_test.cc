@@ -282,6 +282,37 @@ TEST_F(ListingTest, ListingIsFixedAtScanFirst) {
   EXPECT_EQ(h.ScanNext(entry), kScanNoMoreFiles);
 }
 
+// The listing taken over once the scan has run out holds the matches exactly as
+// they were delivered, with a pattern and a mask that leave entries out; before
+// the end, and once taken, there is none.
+TEST_F(ListingTest, TakenListingIsWhatWasDelivered) {
+  tree.MakeDir("c/sub");
+  tree.MakeFile("c/sub/b.zip", "12345");
+  tree.MakeFile("c/sub/a.txt");
+  tree.MakeFile("c/sub/C.ZIP", "1");
+  tree.MakeDir("c/sub/inner.zip");
+  tree.MakeFile("c/sub/.hidden.zip");
+  LinuxHost& h = Start("c/sub");
+  ScanEntry entry;
+  std::vector<std::string> delivered;
+  int status = h.ScanFirst("*.zip", 0x10, entry);
+  EXPECT_TRUE(h.TakeListing().Entries.empty()) << "taken before the end";
+  for (; status == kScanOk; status = h.ScanNext(entry)) delivered.push_back(Line(entry));
+  ASSERT_EQ(delivered, (std::vector<std::string>{"inner.zip 10 0", "b.zip 20 5", "C.ZIP 20 1"}));
+  const Listing listing = h.TakeListing();
+  std::vector<std::string> taken;
+  for (const ListedEntry& e : listing.Entries) {
+    ScanEntry as_delivered;
+    as_delivered.Attr = e.Attr;
+    as_delivered.Size = e.Size;
+    as_delivered.Name = listing.Names.substr(e.NameAt, e.NameSize);
+    taken.push_back(Line(as_delivered));
+    EXPECT_FALSE(e.Marked);
+  }
+  EXPECT_EQ(taken, delivered);
+  EXPECT_TRUE(h.TakeListing().Entries.empty()) << "taken twice";
+}
+
 TEST_F(ListingTest, StatusWithoutAListing) {
   tree.MakeDir("c/empty");
   tree.MakeDir("c/gone");
