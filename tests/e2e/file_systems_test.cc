@@ -70,6 +70,7 @@ bool RunShell(const std::string& commands, const TempTree& tree, const std::stri
   const std::string script = "IMG=" + tree.Path("fs.img") + " MNT=" + tree.Path("mnt") +
                              " SRC=" + tree.Path("src") + " WORK=" + tree.Path("work") + "; (" +
                              commands + ") >" + log + " 2>&1";
+  // NOLINTNEXTLINE(cert-env33-c): the table's own commands over the test's temporary tree
   return std::system(script.c_str()) == 0;
 }
 

@@ -98,7 +98,7 @@ const HaltCase kHaltCases[] = {
      [](HaltRun& r) {
        r.f.term.on_poll = [&r] {
          if (r.f.term.keys_read != 0 || testing::Exists(r.tree.Path("c-then"))) return;
-         rename(r.tree.Path("c").c_str(), r.tree.Path("c-then").c_str());
+         EXPECT_EQ(rename(r.tree.Path("c").c_str(), r.tree.Path("c-then").c_str()), 0);
          r.tree.MakeDir("c/GAMES");
        };
        r.f.term.Keys("?\r?\r");

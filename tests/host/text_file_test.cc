@@ -463,7 +463,7 @@ class LinkRuleTest : public TextFileTest, public ::testing::WithParamInterface<L
     tree.SetMode(rel, mode);
   }
   std::string MakeLink(const std::string& rel, const std::string& text, uid_t owner) {
-    const std::string path = tree.MakeSymlink(rel, text);
+    std::string path = tree.MakeSymlink(rel, text);
     EXPECT_EQ(lchown(path.c_str(), owner, owner), 0);
     return path;
   }
@@ -628,6 +628,7 @@ TEST_F(TextFileTest, ReplacementKeepsTheAccessListAndExtendedAttributes) {
   if (geteuid() != 0) GTEST_SKIP() << "trying the other user's access needs root";
   const std::string path = tree.MakeFile("ex.txt", "old\r\n");
   tree.SetMode("ex.txt", 0640);
+  // NOLINTNEXTLINE(cert-env33-c): the test's own command line, a path of its temporary tree
   if (std::system(("setfacl -m u:nobody:rw " + path).c_str()) != 0)
     GTEST_SKIP() << "no setfacl, or no access-control lists on this file system";
   ASSERT_EQ(lsetxattr(path.c_str(), "user.board", "node 1", 6, 0), 0);
@@ -771,8 +772,11 @@ TEST_F(TextFileTest, FileSystemThatRefusesEveryChownStillGetsTheFileReplacedWhol
   if (geteuid() != 0) GTEST_SKIP() << "mounting needs root";
   const std::string image = tree.Path("fat.img");
   const std::string dir = tree.MakeDir("fat");
-  if (std::system(("mkfs.vfat -C " + image + " 1024 >/dev/null 2>&1").c_str()) != 0 ||
-      std::system(("fusefat -o rw+ " + image + " " + dir + " >/dev/null 2>&1").c_str()) != 0)
+  // NOLINTNEXTLINE(cert-env33-c): the test's own command line, a path of its temporary tree
+  const bool made = std::system(("mkfs.vfat -C " + image + " 1024 >/dev/null 2>&1").c_str()) == 0;
+  const std::string mount = "fusefat -o rw+ " + image + " " + dir + " >/dev/null 2>&1";
+  // NOLINTNEXTLINE(cert-env33-c): the test's own command line, paths of its temporary tree
+  if (!made || std::system(mount.c_str()) != 0)
     GTEST_SKIP() << "no FAT file system through FUSE here (mkfs.vfat, fusefat, /dev/fuse)";
   struct Unmount {
     std::string dir;

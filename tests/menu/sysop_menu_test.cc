@@ -279,6 +279,13 @@ TEST(SysopMenuExit, WithoutAnExchangeFileNameWritesTheKeywordToStandardOutput) {
   }
 }
 
+// The line of a run whose choice could not be written to name, for reason.
+std::string ResultsNotWrittenLine(const std::string& name, const std::string& reason) {
+  return "filedesk: cannot write the results to " + name + ": " + reason +
+         "; nothing was written: check that the board's user may write the file and its "
+         "directory, and the free space";
+}
+
 // A choice that cannot be written is not reported as done: exit code 1, one
 // line naming the file and the reason, and whatever was there stays as it was.
 // Run as an ordinary user, so that permissions apply.
@@ -317,9 +324,7 @@ TEST(SysopMenuExit, AnExchangeFileThatCannotBeWrittenEndsWithCodeOneAndTheReason
                                    ? "cannot make a new file in its directory " +
                                          tree.Path(std::string(c.reason + 1, 4)) + (c.reason + 5)
                                    : c.reason;
-    EXPECT_EQ(report.output, "1\nfiledesk: cannot write the results to " + name + ": " + reason +
-                                 "; nothing was written: check that the board's user may write "
-                                 "the file and its directory, and the free space");
+    EXPECT_EQ(report.output, "1\n" + ResultsNotWrittenLine(name, reason));
     EXPECT_EQ(ContentsIfReadable(tree.Path("open/choice.ex")), "OLD\r\n");
     EXPECT_EQ(ContentsIfReadable(tree.Path("shut/choice.ex")), "OLD\r\n");
     EXPECT_FALSE(std::filesystem::exists(tree.Path("no")));
