@@ -1,5 +1,6 @@
 #include "host/io_error.h"
 
+#include <cerrno>
 #include <cstring>
 #include <utility>
 
@@ -14,6 +15,15 @@ IoFailure PlainFailure(std::uint16_t code, std::string reason) {
 
 IoFailure FailureFromErrno(std::uint16_t code, int errno_value) {
   return PlainFailure(code, std::strerror(errno_value));
+}
+
+bool IsPathError(int errno_value) {
+  return errno_value == ENOENT || errno_value == ENOTDIR || errno_value == ENAMETOOLONG ||
+         errno_value == ELOOP;
+}
+
+IoFailure PathOrAccessFailure(int errno_value) {
+  return FailureFromErrno(IsPathError(errno_value) ? kPathNotFound : kAccessDenied, errno_value);
 }
 
 IoFailure About(IoFailure failure, IoSubject subject, std::string host_path) {

@@ -59,6 +59,14 @@ IoFailure PlainFailure(std::uint16_t code, std::string reason);
 // A failure whose reason is the system's text for errno_value.
 IoFailure FailureFromErrno(std::uint16_t code, int errno_value);
 
+// Whether errno_value says that the way to a file is wrong: a missing or
+// non-directory step, a name too long, too many links.
+bool IsPathError(int errno_value);
+
+// The failure for errno_value: code 3 when the way to the file is wrong, 5 for
+// whatever else stops it.
+IoFailure PathOrAccessFailure(int errno_value);
+
 // The same failure, about subject at host_path.
 IoFailure About(IoFailure failure, IoSubject subject, std::string host_path);
 

@@ -1,6 +1,7 @@
 // Text files as the program reads and writes them: lines of bytes ended by CR
 // (CR LF when written), standard input and output for an empty name, and
-// results that replace a file whole or not at all.
+// results that replace a file whole or not at all. The reader is in
+// text_file.cc, the writer in text_writer.cc.
 #pragma once
 
 #include <sys/stat.h>
@@ -19,6 +20,9 @@
 #include "host/io_error.h"
 
 namespace filedesk {
+
+// A host path cannot hold a NUL: the system would take the name cut short there.
+inline bool HoldsNul(const std::string& path) { return path.find('\0') != std::string::npos; }
 
 // Which bytes end a line besides CR and byte 26. A text line ends at a LF only
 // on a terminal (an Enter may arrive as one); a command line ends at any LF
