@@ -1,9 +1,9 @@
 // The exchange file end to end: the real binary in a pseudo-terminal. The
 // disk-error stop's line reaching standard error once the terminal is given
 // back, a FIFO that the program waits for, a break while the results wait to
-// be written (a FIFO nobody reads, a FIFO that is full) ending the run as a
-// break, and the faults of the file system and odd exchange files a run can
-// meet, each with the terminal given back and the board's file exact.
+// be written (a FIFO nobody reads, a FIFO that is full, a lock the board
+// holds) ending the run as a break, and the faults of the file system and odd exchange files a run
+// can meet, each with the terminal given back and the board's file exact.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mount.h>
@@ -25,6 +25,7 @@
 #include "base/unique_fd.h"
 #include "tests/support/child_process.h"
 #include "tests/support/filedesk_options.h"
+#include "tests/support/process_stat.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/temp_tree.h"
 #include "tests/support/terminal_given_back.h"
@@ -481,6 +482,33 @@ TEST(ExchangeFileEndToEnd, TerminateWhileTheResultsWaitToBeWrittenIsABreak) {
       EXPECT_EQ(held.find('*'), std::string::npos) << "nothing of the results was written";
     }
   }
+}
+
+// The board holds its read lock on the exchange file: the results' write
+// waits for it without a word, and SIGTERM meanwhile is a break, with the
+// file's old bytes kept and nothing on standard error.
+TEST(ExchangeFileEndToEnd, TerminateWhileTheResultsWaitForTheBoardsLockIsABreak) {
+  TempTree tree;
+  tree.MakeFile("c/FILE.TXT", "12345");
+  const std::string exchange = tree.MakeFile("ex.txt", "view\r\n");
+  const UniqueFd board(open(exchange.c_str(), O_RDONLY | O_CLOEXEC));
+  struct flock read_lock {};
+  read_lock.l_type = F_RDLCK;
+  read_lock.l_whence = SEEK_SET;
+  ASSERT_EQ(fcntl(board.get(), F_SETLK, &read_lock), 0);
+  PtyOptions options = FiledeskOptions(tree.Path("c"), {"D", exchange});
+  options.stderr_path = tree.Path("err.txt");
+  PtySession session(options);
+  ASSERT_TRUE(session.WaitFor(BrowserUp)) << session.ScreenText();
+  session.Send("\033");
+  ASSERT_TRUE(session.WaitFor([](const PtySession& t) { return WaitsForALock(t.Pid()); }))
+      << session.ScreenText();
+  EXPECT_EQ(Contents(exchange), "view\r\n");
+  session.Signal(SIGTERM);
+  ASSERT_EQ(session.WaitExit(), 255) << session.ScreenText();
+  EXPECT_EQ(Contents(*options.stderr_path), "");
+  EXPECT_EQ(Contents(exchange), "view\r\n");
+  EXPECT_FALSE(session.AltScreen());
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <functional>
 #include <set>
 #include <string>
@@ -18,6 +17,7 @@
 #include "base/unique_fd.h"
 #include "host/linux_host.h"
 #include "tests/support/child_process.h"
+#include "tests/support/process_stat.h"
 #include "tests/support/temp_tree.h"
 #include "tests/support/test_host.h"
 
@@ -28,6 +28,7 @@ using testing::Contents;
 using testing::Listing;
 using testing::OptionsWithDrives;
 using testing::TempTree;
+using testing::WaitsForALock;
 
 // One run writing text to the exchange file at path, in a process of its own
 // that waits at the start until the test lets every writer go at once: it
@@ -137,15 +138,6 @@ TEST(TextFileLock, TwoWritersAtOnceLeaveOneWholeResult) {
     }
     EXPECT_EQ(Listing(tree.Path("board")), names) << "nothing left beside the file";
   }
-}
-
-// Whether pid waits for a lock, by the kernel's list of locks.
-bool WaitsForALock(pid_t pid) {
-  std::ifstream locks("/proc/locks");
-  const std::string mark = " " + std::to_string(pid) + " ";
-  for (std::string line; std::getline(locks, line);)
-    if (line.find("->") != std::string::npos && line.find(mark) != std::string::npos) return true;
-  return false;
 }
 
 // A board locks the exchange file to read it: a run that writes meanwhile

@@ -1,5 +1,6 @@
-// A process as the system shows it from outside, from /proc/PID/stat: what the
-// tests of the viewer child, the ways out and the idle wait look at.
+// A process as the system shows it from outside, from /proc/PID/stat and
+// /proc/locks: what the tests of the viewer child, the ways out, the idle wait
+// and the exchange file's lock look at.
 #pragma once
 
 #include <sys/types.h>
@@ -71,6 +72,16 @@ inline std::optional<long> PeakResidentKb(pid_t pid) {
 inline bool ProcessEnded(pid_t pid) {
   const char state = ProcessState(pid);
   return state == '?' || state == 'Z';
+}
+
+// Whether pid waits for a lock that another holds: the kernel's list of locks
+// shows its request with "->" before its number.
+inline bool WaitsForALock(pid_t pid) {
+  std::ifstream locks("/proc/locks");
+  const std::string mark = " " + std::to_string(pid) + " ";
+  for (std::string line; std::getline(locks, line);)
+    if (line.find("->") != std::string::npos && line.find(mark) != std::string::npos) return true;
+  return false;
 }
 
 }  // namespace filedesk::testing
