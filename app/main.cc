@@ -62,7 +62,9 @@ int main(int argc, char** argv) {
     exit = RunProgram(program, params);
   } catch (const std::bad_alloc&) {
     exit = ProgramExit{kExitNoResults, {},
-                       std::string("filedesk: out of memory: ") + std::strerror(ENOMEM)};
+                       std::string("filedesk: out of memory: ") + std::strerror(ENOMEM) +
+                           "; raise the memory limit of the board's doors (ulimit -v, the "
+                           "service's limit) or free memory"};
   } catch (const std::exception& e) {
     exit = ProgramExit{kExitNoResults, {}, std::string("filedesk: ") + e.what()};
   }

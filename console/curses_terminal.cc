@@ -22,6 +22,7 @@
 
 #include "base/unique_fd.h"
 #include "console/crash_restore.h"
+#include "console/curses_start.h"
 #include "console/farewell_text.h"
 #include "console/glyph_form.h"
 #include "console/key_decoder.h"
@@ -58,58 +59,6 @@ Millis QuantumBoundaryAfter(Millis start, int quanta) {
 int QuantaPassed(Millis start, Millis now, int quanta) {
   const Millis q = CursesTerminal::kQuantumMs;
   return static_cast<int>(std::min<Millis>(now / q - start / q, quanta));
-}
-
-// An environment variable set for as long as this lives, then put back as it
-// was (unset when it was unset).
-class ScopedSetting {
- public:
-  ScopedSetting(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    setenv(name, value.c_str(), 1);
-  }
-  ~ScopedSetting() {
-    if (old_)
-      setenv(name_, old_->c_str(), 1);
-    else
-      unsetenv(name_);
-  }
-  ScopedSetting(const ScopedSetting&) = delete;
-  ScopedSetting& operator=(const ScopedSetting&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
-
-// ncurses sizes its first screens by LINES and COLUMNS where they are set,
-// else by the window, else by the terminal description, which may give none
-// (the Linux console's). The window may announce any size, and a window of
-// thousands of rows and columns would cost ncurses memory for every cell,
-// while it draws no more than 80x25: so the two say 80x25 while it starts,
-// and are put back at once, so that the viewer sees the board's own. The
-// program follows the window's real size itself (FollowWindowSize).
-SCREEN* NewScreenOfTheDrawnSize(FILE* out, FILE* in) {
-  const ScopedSetting rows_setting("LINES", std::to_string(kScreenRows));
-  const ScopedSetting cols_setting("COLUMNS", std::to_string(kScreenCols));
-  use_env(TRUE);
-  use_tioctl(FALSE);
-  return newterm(nullptr, out, in);
-}
-
-// Each byte's glyph goes out in the chosen character set, with the terminal's
-// line drawing only where its acsc maps that glyph.
-ScreenWriter MakeScreenWriter(Palette palette, GlyphCharset charset) {
-  const LineDrawing drawing =
-      ParseLineDrawing(TerminfoString("acsc"), !TerminfoString("smacs").empty());
-  std::array<CellPen, 256> pens{};
-  std::array<GlyphBytes, 256> glyphs{};
-  for (int b = 0; b < 256; ++b) {
-    pens[static_cast<std::size_t>(b)] = PenOf(static_cast<std::uint8_t>(b), palette);
-    glyphs[static_cast<std::size_t>(b)] =
-        GlyphFormOf(static_cast<std::uint8_t>(b), charset, drawing);
-  }
-  return ScreenWriter(DialectFromTerminfo(palette), pens, std::move(glyphs));
 }
 
 }  // namespace

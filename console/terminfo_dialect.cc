@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "console/cell_image.h"
 
@@ -116,8 +117,8 @@ std::string TerminfoString(const char* name) {
 std::runtime_error StartFailure(int error) {
   if (error == ENOMEM)
     return std::runtime_error("out of memory for " + TermName() + ": " + std::strerror(error) +
-                              "; give the board's doors more memory (ulimit -v, a memory limit "
-                              "of the service)");
+                              "; raise the memory limit of the board's doors (ulimit -v, the "
+                              "service's limit) or free memory");
   return std::runtime_error(TermName() +
                             " is not known here; install its terminfo entry (Debian's "
                             "ncurses-term package holds many) or point TERMINFO at a directory "
@@ -222,6 +223,21 @@ TerminalDialect DialectFromTerminfo(Palette palette) {
   d.Down = [](int n) { return Moving("cud", nullptr, n); };
   d.Up = [](int n) { return Moving("cuu", "cuu1", n); };
   return d;
+}
+
+// Each byte's glyph goes out in the chosen character set, with the terminal's
+// line drawing only where its acsc maps that glyph.
+ScreenWriter MakeScreenWriter(Palette palette, GlyphCharset charset) {
+  const LineDrawing drawing =
+      ParseLineDrawing(TerminfoString("acsc"), !TerminfoString("smacs").empty());
+  std::array<CellPen, 256> pens{};
+  std::array<GlyphBytes, 256> glyphs{};
+  for (int b = 0; b < 256; ++b) {
+    pens[static_cast<std::size_t>(b)] = PenOf(static_cast<std::uint8_t>(b), palette);
+    glyphs[static_cast<std::size_t>(b)] =
+        GlyphFormOf(static_cast<std::uint8_t>(b), charset, drawing);
+  }
+  return ScreenWriter(DialectFromTerminfo(palette), pens, std::move(glyphs));
 }
 
 }  // namespace filedesk

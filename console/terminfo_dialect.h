@@ -1,13 +1,14 @@
 // The terminal's dialect read from terminfo: whether the terminal is usable at
 // all, the colours it can show, and the sequences the screen writer sends for
-// pens, erases and cursor moves. Reads the terminal description the terminal
-// library has current; padding marks are left out of every sequence.
+// pens, erases and cursor moves, and the screen writer made of them. Reads the terminal description
+// the terminal library has current; padding marks are left out of every sequence.
 #pragma once
 
 #include <cstdint>
 #include <stdexcept>
 #include <string>
 
+#include "console/glyph_form.h"
 #include "console/screen_writer.h"
 
 namespace filedesk {
@@ -33,5 +34,9 @@ CellPen PenOf(std::uint8_t attr, Palette palette);
 std::string PenSequence(std::uint8_t attr, Palette palette);
 
 TerminalDialect DialectFromTerminfo(Palette palette);
+
+// The screen writer for this terminal: its dialect, the pen of every
+// attribute, and each byte's glyph in the chosen character set.
+ScreenWriter MakeScreenWriter(Palette palette, GlyphCharset charset);
 
 }  // namespace filedesk

@@ -244,6 +244,7 @@ TEST_F(DirTableTest, MarkedExactlyWhenTheFlagPathIsFlagged) {
 // neighbours is.
 TEST_F(DirTableTest, FortyFlagsOnNamesOfOneLengthMarkExactlyTheirEntries) {
   std::vector<std::string> names;
+  names.reserve(100);
   for (int i = 0; i < 100; ++i)
     names.push_back("BULLETIN-ISSUE-" + std::to_string(100 + i) + ".ZIP");
   for (const std::string& name : names) tree.MakeFile("c/NEWS/" + name);

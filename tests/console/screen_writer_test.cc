@@ -192,22 +192,27 @@ class VtermScreen {
         VTermScreenCell cell;
         vterm_screen_get_cell(screen_, VTermPos{row - 1, col - 1}, &cell);
         const std::uint8_t attr = image.Attr(col, row);
-        const char32_t want = Cp437Glyph(image.Char(col, row));
         const char32_t got = cell.chars[0] == 0 ? U' ' : cell.chars[0];
-        bool same = got == want && Colour(cell.bg) == ((attr >> 4) & 7);
-        if (same && want == U' ') same = cell.attrs.blink == 0;  // a blank never blinks
-        if (same && want != U' ') {
-          const int fg = sixteen ? attr & 0x0F : (attr & 0x0F) % 8;
-          same = Colour(cell.fg) == fg && (cell.attrs.blink != 0) == ((attr & 0x80) != 0) &&
-                 (cell.attrs.bold != 0) == (!sixteen && (attr & 0x0F) >= 8);
-        }
-        if (!same)
+        if (!Shows(cell, got, image.Char(col, row), attr, sixteen))
           return "cell " + std::to_string(col) + "," + std::to_string(row) + " glyph " +
                  std::to_string(got) + " fg " + std::to_string(Colour(cell.fg)) + " bg " +
                  std::to_string(Colour(cell.bg)) + (cell.attrs.blink ? " blink" : "") +
                  " for attr " + std::to_string(attr);
       }
     return "";
+  }
+
+  // Whether a cell shows the byte and attribute: its glyph and background; a
+  // blank without blink (a blank never blinks); anything else in its colour,
+  // blink and bold (bright as bold under eight colours).
+  static bool Shows(const VTermScreenCell& cell, char32_t got, std::uint8_t byte,
+                    std::uint8_t attr, bool sixteen) {
+    const char32_t want = Cp437Glyph(byte);
+    if (got != want || Colour(cell.bg) != ((attr >> 4) & 7)) return false;
+    if (want == U' ') return cell.attrs.blink == 0;
+    const int fg = sixteen ? attr & 0x0F : (attr & 0x0F) % 8;
+    return Colour(cell.fg) == fg && (cell.attrs.blink != 0) == ((attr & 0x80) != 0) &&
+           (cell.attrs.bold != 0) == (!sixteen && (attr & 0x0F) >= 8);
   }
 
   VTermPos Cursor() const {

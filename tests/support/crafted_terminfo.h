@@ -13,7 +13,7 @@ namespace filedesk::testing {
 // The TERMINFO directory holding the entries of source.
 inline std::string CompileTerminfo(TempTree& tree, const std::string& source) {
   const std::string file = tree.MakeFile("terminfo.src", source);
-  const std::string dir = tree.MakeDir("terminfo");
+  std::string dir = tree.MakeDir("terminfo");
   const std::string command = "tic -x -o '" + dir + "' '" + file + "' 2>/dev/null";
   // NOLINTNEXTLINE(cert-env33-c): the test's own command line over its own temporary paths
   if (std::system(command.c_str()) != 0) throw std::runtime_error("tic refused: " + source);

@@ -421,7 +421,7 @@ void PtySession::Resize(int rows, int cols) {
   cols_ = cols;
 }
 
-void PtySession::AnnounceSize(int rows, int cols) {
+void PtySession::AnnounceSize(int rows, int cols) const {
   struct winsize size {};
   size.ws_row = static_cast<unsigned short>(rows);
   size.ws_col = static_cast<unsigned short>(cols);

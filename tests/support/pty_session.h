@@ -138,7 +138,7 @@ class PtySession {
   // group) and resizes the model to match.
   void Resize(int rows, int cols);
   // Sets the pty window size alone; the model keeps its size.
-  void AnnounceSize(int rows, int cols);
+  void AnnounceSize(int rows, int cols) const;
 
   // Each reads the master in small poll() steps, feeding the model, until the
   // condition holds; false on timeout. The condition is checked first, so it
