@@ -99,6 +99,7 @@ struct CursesTerminal::State {
   void WriteOut(const std::string& bytes);
   void ReleasePen();
   void ResumeScreen();
+  void ScrollWholeWindow();
   void ShowEnlargeRequest();
   void FollowWindowSize();
   void FollowResize();
@@ -150,6 +151,7 @@ void CursesTerminal::State::Start() {
   WindowCols = COLS;  // kept should the window not say its size
   WindowRows = LINES;
   FollowWindowSize();
+  ScrollWholeWindow();
 }
 
 // The terminal's own sequence for attr's colours, as the palette draws a cell.
@@ -196,9 +198,15 @@ void CursesTerminal::State::ResumeScreen() {
   clearok(curscr, TRUE);
   wnoutrefresh(stdscr);
   doupdate();
+  ScrollWholeWindow();
   Writer->Forget();
   FullRepaint = true;
 }
+
+// ncurses sets the scroll region, when it takes the terminal, to the rows it
+// was told of, which may be fewer than the window's: the whole window again,
+// for whoever writes on the normal screen after the run.
+void CursesTerminal::State::ScrollWholeWindow() { WriteOut(Terminfo2("csr", 0, WindowRows - 1)); }
 
 void CursesTerminal::State::ShowEnlargeRequest() {
   ReleasePen();

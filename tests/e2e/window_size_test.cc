@@ -3,9 +3,11 @@
 // and the window costs it no more memory than a small one. The model reads back
 // only the top left of such a window. Memory that runs out is reported as such.
 #include <signal.h>
+#include <sys/types.h>
 
 #include <chrono>
 #include <cstddef>
+#include <fstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -77,6 +79,38 @@ TEST(WindowSizeEndToEnd, HugeWindowUnderAMemoryLimitShowsTheBrowser) {
     FlagAndLeave(s, run.exchange);
     EXPECT_EQ(Contents(*run.options.stderr_path), "");
   }
+}
+
+// The one child of process pid, or 0.
+pid_t ChildOf(pid_t pid) {
+  std::ifstream file("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+  pid_t child = 0;
+  file >> child;
+  return child;
+}
+
+// A window taller than the screen: the run leaves its whole height scrolling,
+// for what the shell writes next, however often the program took the
+// terminal again meanwhile (here after a stop).
+TEST(WindowSizeEndToEnd, TallWindowScrollsWholeAfterTheRun) {
+  TempTree tree;
+  const std::string ex = tree.MakeFile("ex.txt", "viewer\r\n");
+  PtyOptions options = FiledeskOptions(tree.Path(""), {});
+  options.argv = {"/bin/sh", "-c", std::string(FILEDESK_BINARY) + " S '" + ex + "'; seq 1 60"};
+  options.rows = 40;
+  PtySession s(options);
+  ASSERT_TRUE(s.WaitFor([](const PtySession& t) { return MenuBarOn(t, 1); })) << s.ScreenText();
+  const pid_t program = ChildOf(s.Pid());
+  ASSERT_GT(program, 0);
+  kill(program, SIGTSTP);
+  ASSERT_TRUE(s.WaitFor([&](const PtySession& t) { return !t.AltScreen(); })) << s.ScreenText();
+  kill(program, SIGCONT);
+  ASSERT_TRUE(s.WaitFor([](const PtySession& t) { return t.AltScreen() && MenuBarOn(t, 1); }))
+      << s.ScreenText();
+  s.Send("\r");
+  ASSERT_EQ(s.WaitExit(), 0) << s.ScreenText();
+  EXPECT_EQ(s.RowText(39).substr(0, 3), "60 ") << s.ScreenText();
+  EXPECT_EQ(s.RowText(1).substr(0, 3), "22 ") << s.ScreenText();
 }
 
 // The peak resident memory of the waiting browser, in a window of rows x cols.
