@@ -459,7 +459,10 @@ TEST_F(StopAndContinueEndToEnd, BurstsOfStopAndContinueNeverLeaveItStopped) {
       s.Signal(SIGCONT);
       // Reads the terminal meanwhile, so that the repaints never fill it up.
       s.WaitFor([](const PtySession&) { return false; }, std::chrono::milliseconds(2));
-      if (ProcessState(s.Pid()) != 'T') continue;
+      // Stopped a moment is no fault: a stop sent late and cancelled at once.
+      if (s.WaitFor([](const PtySession& t) { return ProcessState(t.Pid()) != 'T'; },
+                    std::chrono::milliseconds(100)))
+        continue;
       left_stopped += " burst " + std::to_string(burst) + " pair " + std::to_string(pair) + " (" +
                       std::to_string(gap) + " us);";
       s.Signal(SIGCONT);  // for the rest of the burst
