@@ -206,7 +206,7 @@ void CursesTerminal::State::ResumeScreen() {
 // ncurses sets the scroll region, when it takes the terminal, to the rows it
 // was told of, which may be fewer than the window's: the whole window again,
 // for whoever writes on the normal screen after the run.
-void CursesTerminal::State::ScrollWholeWindow() { WriteOut(Terminfo2("csr", 0, WindowRows - 1)); }
+void CursesTerminal::State::ScrollWholeWindow() { WriteOut(ScrollRegionOf(WindowRows)); }
 
 void CursesTerminal::State::ShowEnlargeRequest() {
   ReleasePen();

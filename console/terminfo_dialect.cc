@@ -225,6 +225,8 @@ TerminalDialect DialectFromTerminfo(Palette palette) {
   return d;
 }
 
+std::string ScrollRegionOf(int rows) { return Terminfo2("csr", 0, rows - 1); }
+
 // Each byte's glyph goes out in the chosen character set, with the terminal's
 // line drawing only where its acsc maps that glyph.
 ScreenWriter MakeScreenWriter(Palette palette, GlyphCharset charset) {

@@ -35,6 +35,10 @@ std::string PenSequence(std::uint8_t attr, Palette palette);
 
 TerminalDialect DialectFromTerminfo(Palette palette);
 
+// The sequence that makes the top rows of the window the scroll region (csr),
+// or nothing where the terminal has none.
+std::string ScrollRegionOf(int rows);
+
 // The screen writer for this terminal: its dialect, the pen of every
 // attribute, and each byte's glyph in the chosen character set.
 ScreenWriter MakeScreenWriter(Palette palette, GlyphCharset charset);
