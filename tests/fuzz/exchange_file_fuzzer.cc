@@ -247,21 +247,45 @@ std::string HostPathOf(const std::string& root, const std::string& flagged) {
   return path;
 }
 
+// Makes the file a host path names, and the directories on the way, where
+// the files made before leave room for them (a name cannot be a file for one
+// flag and a directory for another).
+void MakeFileAt(const std::string& path, std::size_t root_size) {
+  for (std::size_t slash = path.find('/', root_size + 1); slash != std::string::npos;
+       slash = path.find('/', slash + 1))
+    (void)mkdir(path.substr(0, slash).c_str(), 0700);
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  if (fd >= 0) close(fd);
+}
+
+bool IsFile(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 // --host-paths over the written results gives back the host path of every
-// flagged file, one a line, and says nothing else.
+// flagged file there is, one a line; a flagged path that names no file (its
+// steps taken by another flag's file) is refused, and the run says so.
 void CheckHostPaths(ExchangeRig& rig, const std::vector<Flagged>& held) {
+  const std::string area = rig.tree.MakeDir("area");
   DriveMap map;
-  for (std::string& root : map.Roots) root = rig.tree.Root();
+  for (std::string& root : map.Roots) root = area;
   const DrivePaths drives(map);
+  for (const Flagged& flag : held) MakeFileAt(HostPathOf(area, flag.Path), area.size());
   std::string expected;
-  for (const Flagged& flag : held) expected += HostPathOf(rig.tree.Root(), flag.Path) + "\n";
+  bool all_there = true;
+  for (const Flagged& flag : held) {
+    const std::string path = HostPathOf(area, flag.Path);
+    all_there = all_there && IsFile(path);
+    if (IsFile(path)) expected += path + "\n";
+  }
   const UniqueFd in(open(rig.exchange.c_str(), O_RDONLY | O_CLOEXEC));
   const std::string out_path = rig.tree.Path("host-paths.out");
   const std::string err_path = rig.tree.Path("host-paths.err");
   const UniqueFd out(open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
   const UniqueFd err(open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
   const int code = PrintHostPaths(in.get(), kExchangeName, drives, out.get(), err.get());
-  FuzzCheck(code == 0, "--host-paths failed on written results",
+  FuzzCheck(code == (all_there ? 0 : 1), "--host-paths ended otherwise than its files say",
             Escaped(testing::Contents(err_path)));
   FuzzCheck(testing::Contents(out_path) == expected,
             "--host-paths gives other paths than those flagged",
