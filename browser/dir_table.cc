@@ -1,7 +1,8 @@
 #include "browser/dir_table.h"
 
 #include <algorithm>
-#include <functional>
+#include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -59,59 +60,10 @@ void ReadCurrentDir(Browser& b) {
 namespace {
 
 // The names of the files flagged in one directory, for the scan to mark its
-// entries by: a set of a few names (40 at most), looked up by hash in constant
-// time, since names of one length that share a long beginning are as common on
-// a board as any. The names are views: the flag list must outlive the set.
-class FlaggedNames {
- public:
-  void Add(std::string_view name);
-  bool Contains(std::string_view name) const;
-
- private:
-  struct Slot {
-    std::size_t Hash = 0;
-    std::string_view Name;  // empty: a free slot (a listed name is never empty)
-  };
-  void Place(const Slot& slot);
-  void Grow();
-
-  std::vector<Slot> slots_;  // a power of two, at least twice the names
-  std::size_t count_ = 0;
-};
-
-void FlaggedNames::Add(std::string_view name) {
-  if (2 * (count_ + 1) > slots_.size()) Grow();
-  Place({std::hash<std::string_view>{}(name), name});
-  ++count_;
-}
-
-// Each listed name costs one hash and, as a rule, one look at a free slot;
-// two names are compared only when their hashes are equal.
-bool FlaggedNames::Contains(std::string_view name) const {
-  if (count_ == 0) return false;
-  const std::size_t hash = std::hash<std::string_view>{}(name);
-  const std::size_t mask = slots_.size() - 1;
-  for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-    const Slot& slot = slots_[i];
-    if (slot.Name.empty()) return false;
-    if (slot.Hash == hash && slot.Name == name) return true;
-  }
-}
-
-// Linear probing: the slot the hash names, or the next free one after it.
-void FlaggedNames::Place(const Slot& slot) {
-  const std::size_t mask = slots_.size() - 1;
-  std::size_t i = slot.Hash & mask;
-  while (!slots_[i].Name.empty()) i = (i + 1) & mask;
-  slots_[i] = slot;
-}
-
-void FlaggedNames::Grow() {
-  std::vector<Slot> old =
-      std::exchange(slots_, std::vector<Slot>(std::max<std::size_t>(16, 2 * slots_.size())));
-  for (const Slot& slot : old)
-    if (!slot.Name.empty()) Place(slot);
-}
+// entries by: a few names (40 at most), each looked up by its hash, since
+// names of one length that share a long beginning are as common on a board as
+// any. The names are views: the flag list must outlive the set.
+using FlaggedNames = std::unordered_set<std::string_view>;
 
 // Changes into the directory shown once more: this is how a directory that
 // vanished (or became unreadable) since the last pass is noticed. The result is
@@ -131,13 +83,13 @@ FlaggedNames FlaggedNamesHere(const Browser& b) {
     if (!path.starts_with(dir)) continue;
     const std::string_view padded = std::string_view(path).substr(dir.size());
     const std::string_view name = WithoutPadBlanks(padded);
-    if (name.find('\\') == std::string_view::npos && PaddedName(name) == padded) names.Add(name);
+    if (name.find('\\') == std::string_view::npos && PaddedName(name) == padded) names.insert(name);
   }
   return names;
 }
 
 bool IsFlagged(const FlaggedNames& flagged, std::string_view name) {
-  return flagged.Contains(name);
+  return flagged.contains(name);
 }
 
 }  // namespace
