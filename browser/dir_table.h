@@ -45,7 +45,7 @@ class DirTable {
   std::string_view Name(int e) const {
     if (e == 1) return root_name_;
     const DirEntry& entry = listing_.Entries[Index(e)];
-    return std::string_view(listing_.Names).substr(entry.NameAt, entry.NameSize);
+    return TextOf(listing_.Names).substr(entry.NameAt, entry.NameSize);
   }
 
   // The number of the slot after the last entry: the entries, the root entry
@@ -61,7 +61,7 @@ class DirTable {
   void Reset() {
     has_root_ = false;
     root_name_.clear();
-    listing_ = Listing();  // moved over, its storage goes; clear() would keep it
+    listing_ = Listing();  // its pages go back to the system
   }
   // The next entry, numbered EntryEnd() before it is added: the root entry
   // first. Names are at most 255 characters (a host name), the block of them
@@ -79,7 +79,7 @@ class DirTable {
     }
     entry.NameAt = static_cast<std::uint32_t>(listing_.Names.size());
     entry.NameSize = static_cast<std::uint16_t>(name.size());
-    listing_.Names += name;
+    listing_.Names.append(name.data(), name.size());
   }
   // After the root entry, the scan's listing as the entries: taken over, its
   // names and all, not copied; marks[i] says whether its entry i is marked.

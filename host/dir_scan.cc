@@ -3,7 +3,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
-#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -121,7 +120,7 @@ int CompareNames(std::string_view a, std::string_view b) {
 }  // namespace
 
 std::string_view DirScan::NameOf(const Listed& listed) const {
-  return std::string_view(names_).substr(listed.NameAt, listed.NameSize);
+  return TextOf(names_).substr(listed.NameAt, listed.NameSize);
 }
 
 void DirScan::AddDotEntry(std::string_view name) {
@@ -129,7 +128,7 @@ void DirScan::AddDotEntry(std::string_view name) {
   dot.NameAt = static_cast<std::uint32_t>(names_.size());
   dot.NameSize = static_cast<std::uint16_t>(name.size());
   dot.Attr = kAttrDirectory;
-  names_ += name;
+  names_.append(name.data(), name.size());
 }
 
 // Appends every showable entry of the directory but "." and "..", unsorted:
@@ -148,11 +147,12 @@ bool DirScan::ReadEntries(std::string_view host_dir, int dir_fd) {
     if (de == nullptr) return errno == 0;
     const std::string_view name = de->d_name;
     if (name == "." || name == "..") continue;
-    const std::size_t at = names_.size();
-    if (!AppendShowableName(name, names_)) continue;
+    shown_.clear();
+    if (!AppendShowableName(name, shown_)) continue;
     Listed& listed = listed_.emplace_back();
-    listed.NameAt = static_cast<std::uint32_t>(at);
-    listed.NameSize = static_cast<std::uint16_t>(names_.size() - at);
+    listed.NameAt = static_cast<std::uint32_t>(names_.size());
+    listed.NameSize = static_cast<std::uint16_t>(shown_.size());
+    names_.append(shown_.data(), shown_.size());
     listed.Key = FoldedKey(NameOf(listed));
     Describe(listing, *de, listed);
   }
@@ -221,24 +221,19 @@ int DirScan::Next(ScanEntry& entry) {
 Listing DirScan::TakeListing() {
   Listing listing;
   if (!used_up_) return listing;
-  listed_.resize(delivered_);
+  listed_.truncate(delivered_);
   listing.Entries = std::move(listed_);
   listing.Names = std::move(names_);
   Release();
   return listing;
 }
 
-// Swapped with empty ones: clear() and "= {}" would keep the capacity. The
-// allocator keeps what a large listing freed for itself unless told to give it
-// back, and a directory of 100,000 names would keep megabytes so.
+// The blocks' pages go back to the system at once.
 void DirScan::Release() {
-  constexpr std::size_t kLargeListing = 1 << 20;
-  const std::size_t bytes = listed_.capacity() * sizeof(Listed) + names_.capacity();
-  std::vector<Listed>().swap(listed_);
-  std::string().swap(names_);
+  listed_ = {};
+  names_ = {};
   next_ = delivered_ = 0;
   used_up_ = false;
-  if (bytes >= kLargeListing) malloc_trim(0);
 }
 
 // An entry matches when each of its hidden, system, volume and directory bits

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/page_block.h"
 #include "host/host.h"
 
 namespace filedesk {
@@ -39,8 +40,9 @@ class DirScan {
   bool Matches(const ListedEntry& listed) const;
   void Release();
 
-  std::vector<ListedEntry> listed_;
-  std::string names_;
+  PageBlock<ListedEntry> listed_;
+  PageBlock<char> names_;
+  std::string shown_;  // the name being listed, as shown
   std::size_t next_ = 0;
   std::size_t delivered_ = 0;  // the matches so far, moved to the front of listed_
   bool used_up_ = false;

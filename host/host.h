@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/page_block.h"
 #include "host/io_error.h"
 
 namespace filedesk {
@@ -58,8 +59,8 @@ struct ListedEntry {
 // the block that holds their names (and perhaps names of entries the mask
 // left out).
 struct Listing {
-  std::vector<ListedEntry> Entries;
-  std::string Names;
+  PageBlock<ListedEntry> Entries;
+  PageBlock<char> Names;
 };
 
 // Status of ScanFirst and ScanNext: 0 means the entry holds a match.

@@ -305,7 +305,7 @@ TEST_F(ListingTest, TakenListingIsWhatWasDelivered) {
     ScanEntry as_delivered;
     as_delivered.Attr = e.Attr;
     as_delivered.Size = e.Size;
-    as_delivered.Name = listing.Names.substr(e.NameAt, e.NameSize);
+    as_delivered.Name = TextOf(listing.Names).substr(e.NameAt, e.NameSize);
     taken.push_back(Line(as_delivered));
     EXPECT_FALSE(e.Marked);
   }
