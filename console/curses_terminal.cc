@@ -77,7 +77,7 @@ struct CursesTerminal::State {
   SCREEN* Screen = nullptr;
   GlyphCharset Charset = GlyphCharset::kUtf8;
   Palette Colours = Palette::kSixteen;
-  std::optional<ScreenWriter> Writer;
+  std::unique_ptr<ScreenWriter> Writer;
   KeyDecoder Decoder{KeyDecoder::EscapeDelayFrom(std::getenv("ESCDELAY"))};
 
   CellImage Latest;  // the image last given to Show
@@ -126,9 +126,12 @@ void CursesTerminal::State::Start() {
                              "that gives its doors a pseudo-terminal)");
   Out = fdopen(out_fd, "w");
   In = fdopen(fcntl(out_fd, F_DUPFD_CLOEXEC, 0), "r");
-  // A locale the system lacks leaves "C", whose codeset the next line reads
-  // as ASCII: the stand-ins are the answer to that failure.
-  (void)std::setlocale(LC_ALL, "");
+  // Only the character set is taken from the locale, for the glyphs and for
+  // ncurses: the messages stay in one language, numbers in one form, and the
+  // other categories' tables are not loaded. A locale the system lacks leaves
+  // "C", whose codeset the next line reads as ASCII: the stand-ins are the
+  // answer to that failure.
+  (void)std::setlocale(LC_CTYPE, "");
   Charset = ChooseGlyphCharset(std::getenv("FILEDESK_CHARSET"), nl_langinfo(CODESET));
   struct termios found {};
   tcgetattr(out_fd, &found);
@@ -147,7 +150,7 @@ void CursesTerminal::State::Start() {
   scrollok(stdscr, FALSE);
   curs_set(1);
   Colours = ChoosePalette();
-  Writer.emplace(MakeScreenWriter(Colours, Charset));
+  Writer = MakeScreenWriter(Colours, Charset);
   WindowCols = COLS;  // kept should the window not say its size
   WindowRows = LINES;
   FollowWindowSize();

@@ -90,9 +90,9 @@ struct ScreenWriter::Output {
   }
 };
 
-ScreenWriter::ScreenWriter(TerminalDialect dialect, std::array<CellPen, 256> pens,
-                           std::array<GlyphBytes, 256> glyphs)
-    : dialect_(std::move(dialect)), pens_(pens), glyphs_(std::move(glyphs)) {
+ScreenWriter::ScreenWriter(TerminalDialect dialect, const std::array<CellPen, 256>& pens,
+                           const std::array<GlyphBytes, 256>& glyphs)
+    : dialect_(std::move(dialect)), pens_(pens), glyphs_(glyphs) {
   NumberTheLooks();
 }
 

@@ -78,8 +78,8 @@ struct TerminalDialect {
 
 class ScreenWriter {
  public:
-  ScreenWriter(TerminalDialect dialect, std::array<CellPen, 256> pens,
-               std::array<GlyphBytes, 256> glyphs);
+  ScreenWriter(TerminalDialect dialect, const std::array<CellPen, 256>& pens,
+               const std::array<GlyphBytes, 256>& glyphs);
 
   // The bytes from `shown` (what the terminal shows; nullptr: nothing is known
   // of it) to `next` with the cursor at (col, row).

@@ -229,7 +229,7 @@ std::string ScrollRegionOf(int rows) { return Terminfo2("csr", 0, rows - 1); }
 
 // Each byte's glyph goes out in the chosen character set, with the terminal's
 // line drawing only where its acsc maps that glyph.
-ScreenWriter MakeScreenWriter(Palette palette, GlyphCharset charset) {
+std::unique_ptr<ScreenWriter> MakeScreenWriter(Palette palette, GlyphCharset charset) {
   const LineDrawing drawing =
       ParseLineDrawing(TerminfoString("acsc"), !TerminfoString("smacs").empty());
   std::array<CellPen, 256> pens{};
@@ -239,7 +239,7 @@ ScreenWriter MakeScreenWriter(Palette palette, GlyphCharset charset) {
     glyphs[static_cast<std::size_t>(b)] =
         GlyphFormOf(static_cast<std::uint8_t>(b), charset, drawing);
   }
-  return ScreenWriter(DialectFromTerminfo(palette), pens, std::move(glyphs));
+  return std::make_unique<ScreenWriter>(DialectFromTerminfo(palette), pens, glyphs);
 }
 
 }  // namespace filedesk

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -40,7 +41,9 @@ TerminalDialect DialectFromTerminfo(Palette palette);
 std::string ScrollRegionOf(int rows);
 
 // The screen writer for this terminal: its dialect, the pen of every
-// attribute, and each byte's glyph in the chosen character set.
-ScreenWriter MakeScreenWriter(Palette palette, GlyphCharset charset);
+// attribute, and each byte's glyph in the chosen character set. On the heap,
+// as its tables of 256 are: a writer on the stack would deepen the stack the
+// program keeps for good.
+std::unique_ptr<ScreenWriter> MakeScreenWriter(Palette palette, GlyphCharset charset);
 
 }  // namespace filedesk
