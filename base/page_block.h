@@ -27,16 +27,21 @@ class PageBlock {
 
  public:
   PageBlock() = default;
-  PageBlock(PageBlock&& other) noexcept { Swap(other); }
+  PageBlock(PageBlock&& other) noexcept
+      : items_(std::exchange(other.items_, nullptr)),
+        size_(std::exchange(other.size_, 0)),
+        bytes_(std::exchange(other.bytes_, 0)) {}
   PageBlock& operator=(PageBlock&& other) noexcept {
-    PageBlock(std::move(other)).Swap(*this);
+    if (this == &other) return *this;
+    Unmap();
+    items_ = std::exchange(other.items_, nullptr);
+    size_ = std::exchange(other.size_, 0);
+    bytes_ = std::exchange(other.bytes_, 0);
     return *this;
   }
   PageBlock(const PageBlock&) = delete;
   PageBlock& operator=(const PageBlock&) = delete;
-  ~PageBlock() {
-    if (items_) munmap(items_, bytes_);
-  }
+  ~PageBlock() { Unmap(); }
 
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
@@ -59,8 +64,10 @@ class PageBlock {
   // system has no more memory to give.
   T& emplace_back() {
     Reserve(size_ + 1);
-    return *new (items_ + size_++) T();
+    items_[size_] = T();
+    return items_[size_++];
   }
+  void push_back(const T& item) { append(&item, 1); }
   void append(const T* items, std::size_t count) {
     if (count == 0) return;
     Reserve(size_ + count);
@@ -74,10 +81,8 @@ class PageBlock {
   }
 
  private:
-  void Swap(PageBlock& other) noexcept {
-    std::swap(items_, other.items_);
-    std::swap(size_, other.size_);
-    std::swap(bytes_, other.bytes_);
+  void Unmap() noexcept {
+    if (items_) munmap(items_, bytes_);  // a mapping of its own: it cannot fail
   }
 
   // Room for at least count items: the pages doubled until they hold them.
@@ -86,12 +91,15 @@ class PageBlock {
     if (count > SIZE_MAX / 2 / sizeof(T)) throw std::bad_alloc();
     std::size_t bytes = bytes_ ? bytes_ : static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
     while (bytes / sizeof(T) < count) bytes *= 2;
-    void* grown =
-        items_ ? mremap(items_, bytes_, bytes, MREMAP_MAYMOVE)
-               : mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* grown = items_ ? mremap(items_, bytes_, bytes, MREMAP_MAYMOVE) : MapPages(bytes);
     if (grown == MAP_FAILED) throw std::bad_alloc();
     items_ = static_cast<T*>(grown);
     bytes_ = bytes;
+  }
+
+  static void* MapPages(std::size_t bytes) {
+    // cppcheck-suppress invalidFunctionArg ; an anonymous mapping takes no file: -1
+    return mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   }
 
   T* items_ = nullptr;

@@ -68,11 +68,12 @@ class DirTable {
   // less than 4 GiB.
   void Append(std::string_view name, std::uint8_t attr, std::int64_t size, bool marked) {
     assert(name.size() <= UINT16_MAX && listing_.Names.size() + name.size() <= UINT32_MAX);
-    DirEntry& entry = has_root_ ? listing_.Entries.emplace_back() : root_;
+    DirEntry entry;
     entry.Size = size;
     entry.Attr = attr;
     entry.Marked = marked;
     if (!has_root_) {
+      root_ = entry;
       root_name_ = name;
       has_root_ = true;
       return;
@@ -80,6 +81,7 @@ class DirTable {
     entry.NameAt = static_cast<std::uint32_t>(listing_.Names.size());
     entry.NameSize = static_cast<std::uint16_t>(name.size());
     listing_.Names.append(name.data(), name.size());
+    listing_.Entries.push_back(entry);
   }
   // After the root entry, the scan's listing as the entries: taken over, its
   // names and all, not copied; marks[i] says whether its entry i is marked.

@@ -90,11 +90,15 @@ struct ScreenWriter::Output {
   }
 };
 
+// The tables by reference: a table of 256 glyphs passed by value would be a
+// copy of 10 KB in the caller's frame.
+// NOLINTBEGIN(modernize-pass-by-value)
 ScreenWriter::ScreenWriter(TerminalDialect dialect, const std::array<CellPen, 256>& pens,
                            const std::array<GlyphBytes, 256>& glyphs)
     : dialect_(std::move(dialect)), pens_(pens), glyphs_(glyphs) {
   NumberTheLooks();
 }
+// NOLINTEND(modernize-pass-by-value)
 
 // Bytes that go out alike, and attributes that set the same pen, get the same
 // number, so that comparing two cells compares two numbers each; every blank

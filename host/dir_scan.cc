@@ -189,8 +189,8 @@ int DirScan::First(const std::string& host_dir, bool below_root, std::string_vie
     return kPathNotFound;
   }
   // Directories first, then the rest; each in name order.
-  const auto first = listed_.begin() + static_cast<std::ptrdiff_t>(dots);
-  const auto files =
+  auto* const first = listed_.begin() + static_cast<std::ptrdiff_t>(dots);
+  auto* const files =
       std::partition(first, listed_.end(), [](const Listed& l) { return IsHostDirectory(l); });
   const auto in_name_order = [this](const Listed& a, const Listed& b) {
     if (a.Key != b.Key) return a.Key < b.Key;

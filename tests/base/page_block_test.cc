@@ -34,8 +34,8 @@ TEST(PageBlockTest, GrowingKeepsEveryItemWritten) {
 
 TEST(PageBlockTest, TruncatedItemsComeBackValueInitialised) {
   PageBlock<Item> items;
-  items.emplace_back() = {5, 5};
-  items.emplace_back() = {6, 6};
+  items.emplace_back().Number = 5;
+  items.emplace_back().Number = 6;
   items.truncate(1);
   ASSERT_EQ(items.size(), 1u);
   EXPECT_EQ(items[0].Number, 5u);
