@@ -1,6 +1,7 @@
 #include "browser/find_name.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -41,10 +42,11 @@ class FoldedNames {
   explicit FoldedNames(const DirTable& table) {
     std::size_t bytes = 0;
     for (int e = 1; e < table.EntryEnd(); ++e) bytes += 1 + table.Name(e).size();
+    assert(bytes <= UINT32_MAX);  // as the table's own block of names
     block_.reserve(bytes);
     starts_.reserve(static_cast<std::size_t>(table.EntryEnd() - 1));
     for (int e = 1; e < table.EntryEnd(); ++e) {
-      starts_.push_back(block_.size());
+      starts_.push_back(static_cast<std::uint32_t>(block_.size()));
       block_ += '\0';
       block_ += Folded(table.Name(e));
     }
@@ -83,7 +85,7 @@ class FoldedNames {
   }
 
   std::string block_;
-  std::vector<std::size_t> starts_;
+  std::vector<std::uint32_t> starts_;  // 4 bytes an entry: a directory may hold 1,000,000
 };
 
 // The search as it stands: the text typed, and for each of its characters
