@@ -524,11 +524,14 @@ void MeasureLargeDirectory(const Paths& paths, int runs) {
   Print("first_screen_bytes", static_cast<double>(browser.first.bytes));
   Print("first_screen_minimum", static_cast<double>(browser.first.minimum));
   PtySession& s = *browser.session;
+  // The listing's peak, with its first screen up, as over the other
+  // directories; the search's folded copy of the names comes on top of it.
+  Print("rss_100k_kb", static_cast<double>(StatusField(s.Pid(), "VmHWM")));
+  Print("limit_rss_100k_kb", static_cast<double>(listing.peak_rss_kb));
   MeasureKeyBytes(s);
   MeasureKeyToScreen(s, paths);
   MeasureSearch(s);
-  Print("rss_100k_kb", static_cast<double>(StatusField(s.Pid(), "VmHWM")));
-  Print("limit_rss_100k_kb", static_cast<double>(listing.peak_rss_kb));
+  Print("rss_100k_searched_kb", static_cast<double>(StatusField(s.Pid(), "VmHWM")));
   Quit(s);
 }
 
