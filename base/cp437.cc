@@ -93,9 +93,9 @@ constexpr std::size_t kGlyphsEnd = 0x2600;
 
 constexpr std::array<std::uint8_t, kGlyphsEnd> MakeByteOfGlyph() {
   std::array<std::uint8_t, kGlyphsEnd> table{};
+  // at() throws, and so stops the compile, should a glyph lie past the end.
   for (std::size_t byte = 0x80; byte <= 0xFF; ++byte)
-    table.at(kGlyphs[byte]) =
-        static_cast<std::uint8_t>(byte);  // throws at compile time past the end
+    table.at(kGlyphs[byte]) = static_cast<std::uint8_t>(byte);
   return table;
 }
 

@@ -12,9 +12,12 @@ namespace {
 
 constexpr std::uint64_t kEveryByte = 0x0101010101010101;
 
-// Whether any of the eight bytes of word is below 32 or a backslash: a byte
-// below n borrows into its top bit when n is taken from it, which a byte of
-// 0x80 and over, whose top bit is set already, is kept from showing.
+// Whether any of the eight bytes of word is below 32 or a backslash. Taking 32
+// from every byte sets the top bit of each byte below 32; a byte of 0x80 and
+// over, whose own top bit is set, is kept out by ~word. The borrow a refused
+// byte passes up may mark the byte above it too, but then a refused byte is
+// there anyway. A backslash is the byte that the xor with backslashes makes 0,
+// and 0 is the byte below 1.
 bool HoldsRefusedByte(std::uint64_t word) {
   constexpr std::uint64_t kTopBits = kEveryByte * 0x80;
   const std::uint64_t below_32 = (word - kEveryByte * 32) & ~word;
@@ -25,8 +28,8 @@ bool HoldsRefusedByte(std::uint64_t word) {
 
 bool IsRefusedByte(char c) { return static_cast<unsigned char>(c) < 32 || c == '\\'; }
 
-// Eight bytes at a time: a name of a scan is looked at once it is turned, and
-// a long one costs no more than a few steps.
+// Eight bytes at a time: every name a scan lists is looked at, and a long one
+// takes a few steps rather than one per byte.
 bool Showable(std::string_view name) {
   if (!name.empty() && name.back() == ' ') return false;
   std::size_t i = 0;

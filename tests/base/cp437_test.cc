@@ -117,8 +117,9 @@ TEST(Cp437Turn, EveryShortSequenceTurnsAsTheReferenceTurnsIt) {
   }
 }
 
-// Every code point in UTF-8, and the four-byte forms: those that encode a code
-// point below U+10000 (overlong), past U+10FFFF or a fifth byte's lead.
+// Every code point in UTF-8, and sequences of four bytes from F0 up: those that
+// encode a code point below U+10000 (overlong) or past U+10FFFF, and those led by
+// F8 to FF, which lead no sequence.
 TEST(Cp437Turn, EveryCodePointAndFourByteFormTurnsAsTheReferenceTurnsIt) {
   for (char32_t cp = 0; cp <= 0x10FFFF; ++cp) ExpectTurnLikeReference(EncodeUtf8(cp));
   const int tails[] = {0x00, 0x41, 0x7F, 0x80, 0x8F, 0x90, 0xBF, 0xC0, 0xFF};
