@@ -1,6 +1,8 @@
 #include "base/cp437.h"
 
 #include <array>
+#include <bit>
+#include <cstring>
 
 namespace filedesk {
 
@@ -83,69 +85,87 @@ std::string Cp437NameToUtf8(std::string_view name) {
 
 namespace {
 
-// Decodes one UTF-8 sequence at text[i], advancing i; nothing when malformed
-// (overlong forms and surrogates included).
-std::optional<char32_t> DecodeUtf8(std::string_view text, std::size_t& i) {
-  const auto lead = static_cast<std::uint8_t>(text[i]);
-  int extra = 0;
-  char32_t cp = 0;
-  char32_t min = 0;
-  if (lead < 0x80) {
-    ++i;
-    return lead;
-  }
-  if ((lead & 0xE0) == 0xC0) {
-    extra = 1, cp = lead & 0x1F, min = 0x80;
-  } else if ((lead & 0xF0) == 0xE0) {
-    extra = 2, cp = lead & 0x0F, min = 0x800;
-  } else if ((lead & 0xF8) == 0xF0) {
-    extra = 3, cp = lead & 0x07, min = 0x10000;
-  } else {
-    return std::nullopt;
-  }
-  if (i + extra >= text.size()) return std::nullopt;
-  for (int k = 1; k <= extra; ++k) {
-    const auto next = static_cast<std::uint8_t>(text[i + k]);
-    if ((next & 0xC0) != 0x80) return std::nullopt;
-    cp = (cp << 6) | (next & 0x3F);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
-  i += extra + 1;
-  return cp;
-}
+// The byte 0x80-0xFF of every glyph of the upper half, by its code point (0:
+// the code point is no glyph). Every such glyph lies below U+2600, so a decoded
+// character turns with one look-up, made for every character of every name a
+// scan lists.
+constexpr std::size_t kGlyphsEnd = 0x2600;
 
-// The byte 0x80-0xFF of every glyph of the upper half, by code point: a block
-// of 256 code points per row, and for each block its row (0: none of its code
-// points is a glyph). Every such glyph lies below U+2600, in seven blocks, so
-// the turn of a character is two look-ups, made for every character of every
-// name a scan lists.
-constexpr std::size_t kBlocks = 0x26;
-constexpr std::size_t kBlockRows = 8;  // row 0 and the seven blocks
-
-struct HighByteTable {
-  std::array<std::uint8_t, kBlocks> RowOf{};
-  std::array<std::array<std::uint8_t, 256>, kBlockRows> Bytes{};  // 0: not a glyph
-};
-
-constexpr HighByteTable MakeHighByteTable() {
-  HighByteTable table;
-  std::uint8_t rows = 1;
-  for (std::size_t byte = 0x80; byte <= 0xFF; ++byte) {
-    const char32_t cp = kGlyphs[byte];
-    std::uint8_t& row = table.RowOf.at(cp >> 8);  // throws at compile time past U+25FF
-    if (row == 0) row = rows++;
-    table.Bytes.at(row)[cp & 0xFF] = static_cast<std::uint8_t>(byte);
-  }
+constexpr std::array<std::uint8_t, kGlyphsEnd> MakeByteOfGlyph() {
+  std::array<std::uint8_t, kGlyphsEnd> table{};
+  // at() throws, and so stops the compile, should a glyph lie past the end.
+  for (std::size_t byte = 0x80; byte <= 0xFF; ++byte)
+    table.at(kGlyphs[byte]) = static_cast<std::uint8_t>(byte);
   return table;
 }
 
-constexpr HighByteTable kHighBytes = MakeHighByteTable();
+constexpr std::array<std::uint8_t, kGlyphsEnd> kByteOfGlyph = MakeByteOfGlyph();
 
-std::optional<std::uint8_t> HighByteOf(char32_t cp) {
-  if ((cp >> 8) >= kBlocks) return std::nullopt;
-  const std::uint8_t byte = kHighBytes.Bytes[kHighBytes.RowOf[cp >> 8]][cp & 0xFF];
-  if (byte == 0) return std::nullopt;
-  return byte;
+std::uint32_t ByteAt(const char* at) { return static_cast<unsigned char>(*at); }
+
+bool IsContinuation(const char* at) { return (ByteAt(at) & 0xC0) == 0x80; }
+
+// The code page byte of the character whose UTF-8 sequence starts at in (its
+// lead byte 0x80 or above), in moved past it; 0 when the sequence is malformed,
+// cut short, overlong, a surrogate or no glyph of the code page. Only
+// sequences of two and three bytes can be glyphs: a four-byte one encodes a
+// code point past U+FFFF, far beyond the last glyph.
+std::uint8_t HighByteAt(const char*& in, const char* end) {
+  const std::uint32_t lead = ByteAt(in);
+  if ((lead & 0xE0) == 0xC0) {
+    if (end - in < 2 || !IsContinuation(in + 1)) return 0;
+    const std::uint32_t cp = (lead & 0x1F) << 6 | (ByteAt(in + 1) & 0x3F);
+    in += 2;
+    return kByteOfGlyph[cp];  // an overlong form lands below U+0080, where no glyph is
+  }
+  if ((lead & 0xF0) == 0xE0) {
+    if (end - in < 3 || !IsContinuation(in + 1) || !IsContinuation(in + 2)) return 0;
+    const std::uint32_t cp =
+        (lead & 0x0F) << 12 | (ByteAt(in + 1) & 0x3F) << 6 | (ByteAt(in + 2) & 0x3F);
+    in += 3;
+    // Below U+0800 the form is overlong; the surrogates lie past the glyphs.
+    return cp >= 0x800 && cp < kGlyphsEnd ? kByteOfGlyph[cp] : 0;
+  }
+  return 0;
+}
+
+// How many of the eight bytes of word, taken in memory order, come before the
+// first byte beyond ASCII (8 when there is none).
+int AsciiBytesIn(std::uint64_t word) {
+  constexpr std::uint64_t kHighBits = 0x8080808080808080;
+  const std::uint64_t high = word & kHighBits;
+  if (high == 0) return 8;
+  if constexpr (std::endian::native == std::endian::little) return std::countr_zero(high) / 8;
+  return std::countl_zero(high) / 8;
+}
+
+// Writes the code page 437 form of name to dest, which has room for
+// name.size() bytes (the form is never longer than the name: every character
+// takes one byte). Runs of ASCII are copied eight bytes at a time. The bytes
+// written, or nothing when the name cannot be turned.
+std::optional<std::size_t> TurnIntoCp437(std::string_view name, char* dest) {
+  const char* in = name.data();
+  const char* const end = in + name.size();
+  char* out = dest;
+  while (in != end) {
+    if (end - in >= 8) {
+      // out never runs ahead of in, so eight bytes fit at out as they fit at in.
+      std::uint64_t word;
+      std::memcpy(&word, in, 8);
+      std::memcpy(out, &word, 8);
+      const int ascii = AsciiBytesIn(word);
+      in += ascii;
+      out += ascii;
+      if (ascii == 8) continue;
+    } else if (ByteAt(in) < 0x80) {
+      *out++ = *in++;
+      continue;
+    }
+    const std::uint8_t byte = HighByteAt(in, end);
+    if (byte == 0) return std::nullopt;
+    *out++ = static_cast<char>(byte);
+  }
+  return static_cast<std::size_t>(out - dest);
 }
 
 }  // namespace
@@ -159,20 +179,10 @@ std::optional<std::string> Utf8ToCp437(std::string_view name) {
 
 bool AppendUtf8AsCp437(std::string_view name, std::string& out) {
   const std::size_t start = out.size();
-  for (std::size_t i = 0; i < name.size();) {
-    if (static_cast<std::uint8_t>(name[i]) < 0x80) {
-      out += name[i++];
-      continue;
-    }
-    const auto cp = DecodeUtf8(name, i);
-    const auto byte = cp ? HighByteOf(*cp) : std::nullopt;
-    if (!byte) {
-      out.resize(start);
-      return false;
-    }
-    out += static_cast<char>(*byte);
-  }
-  return true;
+  out.resize(start + name.size());
+  const std::optional<std::size_t> turned = TurnIntoCp437(name, out.data() + start);
+  out.resize(turned ? start + *turned : start);
+  return turned.has_value();
 }
 
 }  // namespace filedesk

@@ -121,15 +121,21 @@ void BM_ScanDirectory(benchmark::State& state) {
   ScanRounds(state, *RigOn(files), files);
 }
 
+// The rescans with flags: each flagged file must come out marked, so that the
+// row times the marking it says it does.
+void CheckMarked(benchmark::State& state, const BrowserRig& rig) {
+  int marked = 0;
+  for (int e = 1; e < rig.b.Table.EntryEnd(); ++e) marked += rig.b.Table.At(e).Marked;
+  if (marked != kFlags) state.SkipWithError("the flagged files are not all marked");
+}
+
 // The rescan after flagging: the same scan, with 40 flagged paths to mark.
 void BM_RescanWith40Flags(benchmark::State& state) {
   const int files = static_cast<int>(state.range(0));
   const std::unique_ptr<BrowserRig> rig = RigOn(files);
   FlagSpreadFiles(*rig);
   ScanRounds(state, *rig, files);
-  int marked = 0;
-  for (int e = 1; e < rig->b.Table.EntryEnd(); ++e) marked += rig->b.Table.At(e).Marked;
-  if (marked != kFlags) state.SkipWithError("the flagged files are not all marked");
+  CheckMarked(state, *rig);
 }
 
 // Names of one length that share their beginning, without flags and with 40:
@@ -145,6 +151,7 @@ void BM_RescanOneLengthWith40Flags(benchmark::State& state) {
   const std::unique_ptr<BrowserRig> rig = RigOn(files, Names::kOneLength);
   FlagSpreadFiles(*rig);
   ScanRounds(state, *rig, files);
+  CheckMarked(state, *rig);
 }
 
 // What any listing has to do at least: read the names and look at each one.

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -259,6 +260,34 @@ TEST_F(DirTableTest, FortyFlagsOnNamesOfOneLengthMarkExactlyTheirEntries) {
   std::vector<std::string> marked;
   for (int e = 1; e < b.Table.EntryEnd(); ++e)
     if (b.Table.At(e).Marked) marked.emplace_back(b.Table.Name(e));
+  EXPECT_EQ(marked, flagged);
+}
+
+// Pairs of names alike but for one byte, at the start, in the middle or at
+// the end, of lengths on either side of eight and sixteen bytes: one of each
+// pair flagged, and only that one marked.
+TEST_F(DirTableTest, NamesAlikeButForOneByteAreMarkedApart) {
+  std::set<std::string> flagged;
+  std::set<std::string> listed;
+  for (const std::size_t length : {1, 2, 7, 8, 9, 15, 16, 17, 24}) {
+    for (const std::size_t at : std::set<std::size_t>{0, length / 2, length - 1}) {
+      std::string yes = std::string("abcdefghijklmnopqrstuvwx").substr(0, length);
+      std::string no = yes;
+      yes[at] = flagged.size() % 2 == 0 ? 'Y' : 'Z';
+      no[at] = flagged.size() % 2 == 0 ? 'Z' : 'Y';
+      flagged.insert(yes);
+      listed.insert({yes, no});
+    }
+  }
+  ASSERT_LE(flagged.size(), 40U);
+  for (const std::string& name : listed) tree.MakeFile("c/NEAR/" + name);
+  Browser& b = StartFresh("NEAR").b;
+  for (const std::string& name : flagged) b.session.Flags.Add("C:\\NEAR\\" + PaddedName(name), 0);
+  Scan(b);
+  ASSERT_EQ(b.Table.EntryEnd(), 4 + static_cast<int>(listed.size()));
+  std::set<std::string> marked;
+  for (int e = 1; e < b.Table.EntryEnd(); ++e)
+    if (b.Table.At(e).Marked) marked.emplace(b.Table.Name(e));
   EXPECT_EQ(marked, flagged);
 }
 
