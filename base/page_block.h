@@ -44,6 +44,7 @@ class PageBlock {
   ~PageBlock() { Unmap(); }
 
   std::size_t size() const { return size_; }
+  std::size_t mapped_bytes() const { return bytes_; }
   bool empty() const { return size_ == 0; }
   T* data() { return items_; }
   const T* data() const { return items_; }

@@ -140,13 +140,14 @@ FlaggedNames FlaggedNamesHere(const Browser& b) {
 // Each entry the scan delivers is marked as it comes; the entries themselves,
 // names and all, are then taken over from the scan in one piece, so that no
 // name is held twice. The end of the table is the end of the listing, so no
-// end marker follows. The last listing's table goes before the scan starts,
-// so that the two are never held at once.
+// end marker follows. The last listing goes back to the host before the scan
+// starts: a small one's pages hold the new entries, a large one's go back to
+// the system, so that two listings are never held at once.
 void ScanDirectory(Browser& b) {
   DirTable& t = b.Table;
   NoticeVanishedDir(b);
   const FlaggedNames flagged = FlaggedNamesHere(b);
-  t.Reset();
+  b.host.GiveBackListing(t.Reset());
   t.Append(DriveRoot(b.Drive), kAttrDirectory, 0, false);
   std::vector<bool> marks;
   ScanEntry entry;

@@ -57,11 +57,12 @@ class DirTable {
   // there it is two short: -2 for an empty root.
   int FileCount() const { return EntryEnd() - 4; }
 
-  // No entry at all (EntryEnd 1), and none of the last listing's storage.
-  void Reset() {
+  // No entry at all (EntryEnd 1); the last listing is returned, for its
+  // storage to be used again or given back.
+  Listing Reset() {
     has_root_ = false;
     root_name_.clear();
-    listing_ = Listing();  // its pages go back to the system
+    return std::exchange(listing_, Listing());
   }
   // The next entry, numbered EntryEnd() before it is added: the root entry
   // first. Names are at most 255 characters (a host name), the block of them

@@ -177,6 +177,8 @@ bool DirScan::GivingUp() {
 int DirScan::First(const std::string& host_dir, bool below_root, std::string_view pattern,
                    std::uint8_t mask, ScanEntry& entry) {
   Release();
+  listed_ = std::move(spare_.Entries);
+  names_ = std::move(spare_.Names);
   const int fd = open(host_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return kPathNotFound;
   if (below_root) {
@@ -226,6 +228,17 @@ Listing DirScan::TakeListing() {
   listing.Names = std::move(names_);
   Release();
   return listing;
+}
+
+// Up to a megabyte, as a directory of a few thousand names takes, the pages
+// stay for the next listing; a larger listing's would keep memory no later
+// listing may need.
+void DirScan::GiveBack(Listing listing) {
+  constexpr std::size_t kKeptBytes = 1 << 20;
+  if (listing.Entries.mapped_bytes() + listing.Names.mapped_bytes() > kKeptBytes) return;
+  listing.Entries.truncate(0);
+  listing.Names.truncate(0);
+  spare_ = std::move(listing);
 }
 
 // The blocks' pages go back to the system at once.

@@ -31,6 +31,8 @@ class DirScan {
   // Once Next has run out: the matches and the block of names, handed over;
   // the scan holds nothing more of the listing.
   Listing TakeListing();
+  // A listing taken before, for the next First to fill when it is small.
+  void GiveBack(Listing listing);
 
  private:
   bool ReadEntries(std::string_view host_dir, int dir_fd);
@@ -43,6 +45,7 @@ class DirScan {
   PageBlock<ListedEntry> listed_;
   PageBlock<char> names_;
   std::string shown_;  // the name being listed, as shown
+  Listing spare_;      // a small listing given back, emptied: the next one's pages
   std::size_t next_ = 0;
   std::size_t delivered_ = 0;  // the matches so far, moved to the front of listed_
   bool used_up_ = false;

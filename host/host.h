@@ -105,6 +105,10 @@ class Host {
   // scan delivered, handed over whole (not copied), so that a caller keeping
   // them holds each name once. Empty before that, and once taken.
   virtual Listing TakeListing() = 0;
+  // A listing taken before and shown no more: a small one's pages hold the
+  // next scan's entries, so that a rescan does not ask the system for fresh
+  // (zeroed) pages again; a large one's go back to the system at once.
+  virtual void GiveBackListing(Listing listing) = 0;
 
   // "C:\" at a root, "C:\GAMES\NEW" below it.
   virtual std::string GetCurrentDir() = 0;

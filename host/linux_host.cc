@@ -175,6 +175,8 @@ int LinuxHost::ScanNext(ScanEntry& entry) { return state_->Scan.Next(entry); }
 
 Listing LinuxHost::TakeListing() { return state_->Scan.TakeListing(); }
 
+void LinuxHost::GiveBackListing(Listing listing) { state_->Scan.GiveBack(std::move(listing)); }
+
 // A current drive that did not exist when last looked at (from start on, when
 // its mapped root is missing) is a failure here: the browser's first look at
 // the current directory then stops with the disk error instead of showing an

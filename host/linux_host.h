@@ -40,6 +40,7 @@ class LinuxHost : public Host {
   int ScanFirst(std::string_view pattern, std::uint8_t mask, ScanEntry& entry) override;
   int ScanNext(ScanEntry& entry) override;
   Listing TakeListing() override;
+  void GiveBackListing(Listing listing) override;
   std::string GetCurrentDir() override;
   void ChangeDir(std::string_view path) override;
   std::string EnvValue(std::string_view name) override;

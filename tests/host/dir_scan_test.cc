@@ -282,6 +282,20 @@ TEST_F(ListingTest, ListingIsFixedAtScanFirst) {
   EXPECT_EQ(h.ScanNext(entry), kScanNoMoreFiles);
 }
 
+// The entries of a listing taken over, as the scan delivered them; none marked.
+std::vector<std::string> TakenLines(const Listing& listing) {
+  std::vector<std::string> taken;
+  for (const ListedEntry& e : listing.Entries) {
+    ScanEntry as_delivered;
+    as_delivered.Attr = e.Attr;
+    as_delivered.Size = e.Size;
+    as_delivered.Name = TextOf(listing.Names).substr(e.NameAt, e.NameSize);
+    taken.push_back(Line(as_delivered));
+    EXPECT_FALSE(e.Marked);
+  }
+  return taken;
+}
+
 // The listing taken over once the scan has run out holds the matches exactly as
 // they were delivered, with a pattern and a mask that leave entries out; before
 // the end, and once taken, there is none.
@@ -299,18 +313,51 @@ TEST_F(ListingTest, TakenListingIsWhatWasDelivered) {
   EXPECT_TRUE(h.TakeListing().Entries.empty()) << "taken before the end";
   for (; status == kScanOk; status = h.ScanNext(entry)) delivered.push_back(Line(entry));
   ASSERT_EQ(delivered, (std::vector<std::string>{"inner.zip 10 0", "b.zip 20 5", "C.ZIP 20 1"}));
-  const Listing listing = h.TakeListing();
-  std::vector<std::string> taken;
-  for (const ListedEntry& e : listing.Entries) {
-    ScanEntry as_delivered;
-    as_delivered.Attr = e.Attr;
-    as_delivered.Size = e.Size;
-    as_delivered.Name = TextOf(listing.Names).substr(e.NameAt, e.NameSize);
-    taken.push_back(Line(as_delivered));
-    EXPECT_FALSE(e.Marked);
-  }
-  EXPECT_EQ(taken, delivered);
+  EXPECT_EQ(TakenLines(h.TakeListing()), delivered);
   EXPECT_TRUE(h.TakeListing().Entries.empty()) << "taken twice";
+}
+
+// The entries of a whole scan, as delivered and then taken over.
+std::vector<std::string> ScanWhole(LinuxHost& h, Listing& taken) {
+  ScanEntry entry;
+  std::vector<std::string> lines;
+  for (int status = h.ScanFirst("*.*", 0x10, entry); status == kScanOk; status = h.ScanNext(entry))
+    lines.push_back(Line(entry));
+  taken = h.TakeListing();
+  return lines;
+}
+
+// A small listing given back lends its pages to the next one, whose entries
+// and names are its own whatever the pages held; a large one's pages go.
+TEST_F(ListingTest, ListingGivenBackLendsItsPagesOnlyWhenSmall) {
+  tree.MakeDir("c/long");
+  for (int n = 0; n < 300; ++n)  // names over several pages
+    tree.MakeFile("c/long/a-long-name-of-a-file-to-fill-pages-" + std::to_string(n));
+  tree.MakeDir("c/short");
+  tree.MakeFile("c/short/B", "12");
+  tree.MakeFile("c/short/a");
+  LinuxHost& h = Start("c/long");
+  Listing first;
+  ASSERT_EQ(ScanWhole(h, first).size(), 302u);
+  const std::size_t lent = first.Names.mapped_bytes();
+  ASSERT_GT(lent, 4096u);
+  h.ChangeDir("..");
+  h.ChangeDir("short");
+  h.GiveBackListing(std::move(first));
+  Listing second;
+  const std::vector<std::string> expected{". 10 0", ".. 10 0", "a 20 0", "B 20 2"};
+  EXPECT_EQ(ScanWhole(h, second), expected);
+  EXPECT_EQ(TakenLines(second), expected);
+  EXPECT_EQ(second.Names.size(), 5u) << "no byte of the names before";
+  EXPECT_EQ(second.Names.mapped_bytes(), lent) << "the pages given back";
+
+  Listing large;
+  large.Names.append(std::string(2 << 20, 'x').data(), 2 << 20);
+  h.GiveBackListing(std::move(large));
+  Listing third;
+  ScanWhole(h, third);
+  EXPECT_LT(third.Names.mapped_bytes(), std::size_t{1} << 20)
+      << "a large listing's pages are not kept";
 }
 
 TEST_F(ListingTest, StatusWithoutAListing) {
