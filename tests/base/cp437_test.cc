@@ -153,7 +153,7 @@ TEST(Cp437Turn, SequencesAmongAsciiTurnAsTheReferenceTurnsThem) {
       for (std::size_t after = 0; after <= 9; ++after) {
         const std::string name = std::string(before, 'a') + sequence + std::string(after, 'Z');
         ExpectTurnLikeReference(name);
-        ExpectTurnLikeReference(sequence + name + sequence);
+        ExpectTurnLikeReference(std::string(sequence).append(name).append(sequence));
       }
 }
 
