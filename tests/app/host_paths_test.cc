@@ -18,6 +18,7 @@ namespace filedesk {
 namespace {
 
 using testing::Contents;
+using testing::Pieces;
 using testing::TempTree;
 
 // Drive C at "c/" given with a trailing slash, D at "d", E mapped to a
@@ -150,16 +151,6 @@ class PrintHostPathsTest : public HostPathsTest, public ::testing::WithParamInte
   }
 };
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  for (std::size_t at = 0; at < text.size();) {
-    const std::size_t lf = text.find('\n', at);
-    lines.push_back(text.substr(at, lf - at));
-    at = lf == std::string::npos ? text.size() : lf + 1;
-  }
-  return lines;
-}
-
 TEST_P(PrintHostPathsTest, PrintsThePathsAndComplainsLineByLine) {
   const FileCase& c = GetParam();
   for (const char* file : {"c/GAMES/NEW/FROG.ZIP", "c/READ.ME", "d/A B.TXT", "d/Y.TXT"})
@@ -172,7 +163,7 @@ TEST_P(PrintHostPathsTest, PrintsThePathsAndComplainsLineByLine) {
   EXPECT_EQ(Contents(tree.Path("out.txt")), WithRoot(c.out));
   std::vector<std::string> errors;
   for (const std::string& line : c.errors) errors.push_back(WithRoot(line));
-  EXPECT_EQ(Lines(Contents(tree.Path("err.txt"))), errors);
+  EXPECT_EQ(Pieces(Contents(tree.Path("err.txt")), '\n'), errors);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -239,7 +230,7 @@ TEST_F(HostPathsTest, LineLongerThanTheBrowserWritesEndsTheReading) {
   EXPECT_EQ(PrintHostPaths(in.get(), "results.txt", drives, out.get(), err.get()), 1);
   const std::string read_me = tree.Path("c/READ.ME") + "\n";
   EXPECT_EQ(Contents(tree.Path("out.txt")), read_me + read_me);
-  const std::vector<std::string> errors = Lines(Contents(tree.Path("err.txt")));
+  const std::vector<std::string> errors = Pieces(Contents(tree.Path("err.txt")), '\n');
   ASSERT_EQ(errors.size(), 2u);
   EXPECT_EQ(errors[0].rfind("filedesk: results.txt: line 2: names no existing file: ", 0), 0u);
   EXPECT_EQ(errors[1], "filedesk: results.txt: line 4: longer than " +

@@ -29,6 +29,7 @@ using testing::Contents;
 using testing::Listing;
 using testing::OptionsWithDrives;
 using testing::Padded;
+using testing::Pieces;
 using testing::RowBytes;
 using testing::ScopedEnv;
 using testing::TempTree;
@@ -275,17 +276,6 @@ TEST_F(ViewTest, ShellGetsTheNameAsOneWord) {
   }
 }
 
-// The NUL-separated words of a record.
-std::vector<std::string> Words(const std::string& record) {
-  std::vector<std::string> words;
-  for (std::size_t at = 0; at < record.size();) {
-    const std::size_t end = record.find('\0', at);
-    words.push_back(record.substr(at, end - at));
-    at = end == std::string::npos ? record.size() : end + 1;
-  }
-  return words;
-}
-
 // Every listable hostile name, in every directory of the hostile tree, reaches
 // the interpreter as its one positional parameter (host bytes, a leading "-"
 // behind "./") and the real /bin/sh hands it to the viewer whole. The
@@ -313,7 +303,7 @@ TEST_F(ViewTest, InterpreterGetsEveryHostileNameAsItsParameter) {
       ViewEntry(r.b);
       const std::string argument = (n.host.starts_with('-') ? "./" : "") + n.host;
       EXPECT_EQ(
-          Words(Contents(argv_record)),
+          Pieces(Contents(argv_record), '\0'),
           (std::vector<std::string>{interpreter, "-c", viewer + " \"$1\"", "filedesk", argument}));
       EXPECT_EQ(Contents(seen), argument + std::string(1, '\0'));
       ++viewed;

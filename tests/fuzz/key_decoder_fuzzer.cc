@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/cp437.h"
 #include "console/key_codes.h"
 #include "console/key_decoder.h"
 #include "tests/fuzz/fuzz_check.h"
@@ -216,19 +217,15 @@ std::string Csi(Choices& c) { return kCsiIntroducers[c.Below(3)]; }
 std::string MouseValue(Choices& c) {
   const int value = 32 + c.Below(2017);
   if (value == 32 + 2016) return std::string(1, '\0');
-  if (value < 0x80) return std::string(1, static_cast<char>(value));
-  return {static_cast<char>(0xC0 | (value >> 6)), static_cast<char>(0x80 | (value & 0x3F))};
+  return EncodeUtf8(static_cast<char32_t>(value));
 }
 
 // A character from U+00A0 on, UTF-8 encoded.
 std::string Utf8Character(Choices& c) {
   const int high = c.Byte() & 0x7F;
   const int code = 0xA0 + (high << 8 | c.Byte());  // U+00A0 to U+809F
-  if (code < 0x800)
-    return {static_cast<char>(0xC0 | (code >> 6)), static_cast<char>(0x80 | (code & 0x3F))};
   if (code >= 0xD800 && code <= 0xDFFF) return "\xc2\xa0";
-  return {static_cast<char>(0xE0 | (code >> 12)), static_cast<char>(0x80 | ((code >> 6) & 0x3F)),
-          static_cast<char>(0x80 | (code & 0x3F))};
+  return EncodeUtf8(static_cast<char32_t>(code));
 }
 
 // A character of a string's text: printable ASCII, a control byte other than

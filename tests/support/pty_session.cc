@@ -17,6 +17,8 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "base/cp437.h"
+
 namespace filedesk::testing {
 namespace {
 
@@ -52,24 +54,6 @@ int TextModeColour(const VTermColor& colour) {
 
 // libvterm marks the right half of a double-width glyph this way.
 constexpr uint32_t kWideTail = static_cast<uint32_t>(-1);
-
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 
 // Keeps the pty fds clear of 0-2 so that the child's dup2() calls cannot
 // clobber them, and out of any other child this process starts.
@@ -512,7 +496,7 @@ std::string PtySession::RowText(int row) const {
       continue;
     }
     for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && raw.chars[i] != 0; ++i) {
-      AppendUtf8(text, raw.chars[i]);
+      text += EncodeUtf8(raw.chars[i]);
     }
   }
   return text;
@@ -577,8 +561,7 @@ void PrintColour(int colour, std::ostream* out) {
 }  // namespace
 
 void PrintTo(const Cell& cell, std::ostream* out) {
-  std::string glyph;
-  AppendUtf8(glyph, cell.glyph);
+  const std::string glyph = EncodeUtf8(cell.glyph);
   *out << "{U+" << std::hex << static_cast<uint32_t>(cell.glyph) << std::dec << " '" << glyph << "'"
        << (cell.erased ? " erased" : "") << " fg ";
   PrintColour(cell.fg, out);

@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace filedesk::testing {
 
@@ -50,5 +51,8 @@ std::optional<std::string> ContentsIfReadable(const std::string& path);
 std::set<std::string> Listing(const std::string& dir);
 // Whether path exists (for a link: whether what it points to does).
 bool Exists(const std::string& path);
+// The pieces of text between separators: "a\nb\n" by '\n' is {"a", "b"}, and a
+// last piece without its separator counts as well.
+std::vector<std::string> Pieces(const std::string& text, char separator);
 
 }  // namespace filedesk::testing
