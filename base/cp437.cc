@@ -139,10 +139,18 @@ int AsciiBytesIn(std::uint64_t word) {
   return std::countl_zero(high) / 8;
 }
 
-// Writes the code page 437 form of name to dest, which has room for
-// name.size() bytes (the form is never longer than the name: every character
-// takes one byte). Runs of ASCII are copied eight bytes at a time. The bytes
-// written, or nothing when the name cannot be turned.
+}  // namespace
+
+std::optional<std::string> Utf8ToCp437(std::string_view name) {
+  std::string out(name.size(), '\0');
+  const std::optional<std::size_t> turned = TurnIntoCp437(name, out.data());
+  if (!turned) return std::nullopt;
+  out.resize(*turned);
+  return out;
+}
+
+// Every character takes one byte, so the form is never longer than the name.
+// Runs of ASCII are copied eight bytes at a time.
 std::optional<std::size_t> TurnIntoCp437(std::string_view name, char* dest) {
   const char* in = name.data();
   const char* const end = in + name.size();
@@ -166,23 +174,6 @@ std::optional<std::size_t> TurnIntoCp437(std::string_view name, char* dest) {
     *out++ = static_cast<char>(byte);
   }
   return static_cast<std::size_t>(out - dest);
-}
-
-}  // namespace
-
-std::optional<std::string> Utf8ToCp437(std::string_view name) {
-  std::string out;
-  out.reserve(name.size());
-  if (!AppendUtf8AsCp437(name, out)) return std::nullopt;
-  return out;
-}
-
-bool AppendUtf8AsCp437(std::string_view name, std::string& out) {
-  const std::size_t start = out.size();
-  out.resize(start + name.size());
-  const std::optional<std::size_t> turned = TurnIntoCp437(name, out.data() + start);
-  out.resize(turned ? start + *turned : start);
-  return turned.has_value();
 }
 
 }  // namespace filedesk

@@ -22,9 +22,10 @@ std::string Cp437ToUtf8(std::string_view text);
 // valid UTF-8 or holds a character code page 437 does not have.
 std::optional<std::string> Utf8ToCp437(std::string_view name);
 
-// The same, appended to out; false, with out as it was, when the name cannot
-// be turned. Saves a string per name where many names are kept together.
-bool AppendUtf8AsCp437(std::string_view name, std::string& out);
+// The same, written to dest, which has room for name.size() bytes (the form
+// is never longer than the name): the bytes written, or nothing when the name
+// cannot be turned. A listing turns each name so straight into its block.
+std::optional<std::size_t> TurnIntoCp437(std::string_view name, char* dest);
 
 // The turn back for every host call: bytes below 0x80 stay as they are, the
 // others become their glyphs in UTF-8, so a name reaches the host exactly.

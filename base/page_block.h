@@ -70,10 +70,15 @@ class PageBlock {
   }
   void push_back(const T& item) { append(&item, 1); }
   void append(const T* items, std::size_t count) {
-    if (count == 0) return;
+    if (count > 0) std::memcpy(extend(count), items, count * sizeof(T));
+  }
+  // Room for count more items at the end, to be written there: until they
+  // are, they hold whatever the pages held.
+  T* extend(std::size_t count) {
     Reserve(size_ + count);
-    std::memcpy(items_ + size_, items, count * sizeof(T));
+    T* room = items_ + size_;
     size_ += count;
+    return room;
   }
   // Keeps the first count items; the pages stay for a later growth.
   void truncate(std::size_t count) {

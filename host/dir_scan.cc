@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "base/cp437.h"
 #include "host/entry_access.h"
@@ -147,12 +148,13 @@ bool DirScan::ReadEntries(std::string_view host_dir, int dir_fd) {
     if (de == nullptr) return errno == 0;
     const std::string_view name = de->d_name;
     if (name == "." || name == "..") continue;
-    shown_.clear();
-    if (!AppendShowableName(name, shown_)) continue;
+    const std::size_t at = names_.size();
+    const std::optional<std::size_t> shown = TurnIntoShowableName(name, names_.extend(name.size()));
+    names_.truncate(at + shown.value_or(0));
+    if (!shown) continue;
     Listed& listed = listed_.emplace_back();
-    listed.NameAt = static_cast<std::uint32_t>(names_.size());
-    listed.NameSize = static_cast<std::uint16_t>(shown_.size());
-    names_.append(shown_.data(), shown_.size());
+    listed.NameAt = static_cast<std::uint32_t>(at);
+    listed.NameSize = static_cast<std::uint16_t>(*shown);
     listed.Key = FoldedKey(NameOf(listed));
     Describe(listing, *de, listed);
   }

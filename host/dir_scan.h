@@ -44,8 +44,7 @@ class DirScan {
 
   PageBlock<ListedEntry> listed_;
   PageBlock<char> names_;
-  std::string shown_;  // the name being listed, as shown
-  Listing spare_;      // a small listing given back, emptied: the next one's pages
+  Listing spare_;  // a small listing given back, emptied: the next one's pages
   std::size_t next_ = 0;
   std::size_t delivered_ = 0;  // the matches so far, moved to the front of listed_
   bool used_up_ = false;

@@ -44,17 +44,17 @@ bool Showable(std::string_view name) {
 }  // namespace
 
 std::optional<std::string> ShowableName(std::string_view host_name) {
-  std::string name;
-  if (!AppendShowableName(host_name, name)) return std::nullopt;
+  std::string name(host_name.size(), '\0');
+  const std::optional<std::size_t> shown = TurnIntoShowableName(host_name, name.data());
+  if (!shown) return std::nullopt;
+  name.resize(*shown);
   return name;
 }
 
-bool AppendShowableName(std::string_view host_name, std::string& names) {
-  const std::size_t start = names.size();
-  if (!AppendUtf8AsCp437(host_name, names)) return false;
-  if (Showable(std::string_view(names).substr(start))) return true;
-  names.resize(start);
-  return false;
+std::optional<std::size_t> TurnIntoShowableName(std::string_view host_name, char* dest) {
+  const std::optional<std::size_t> turned = TurnIntoCp437(host_name, dest);
+  if (!turned || !Showable(std::string_view(dest, *turned))) return std::nullopt;
+  return turned;
 }
 
 }  // namespace filedesk

@@ -13,8 +13,9 @@ namespace filedesk {
 // into a path, padded with blanks or read back from the exchange file.
 std::optional<std::string> ShowableName(std::string_view host_name);
 
-// The same, appended to names (where a listing keeps all its names in one
-// block); false, with names as it was, when the name cannot be shown.
-bool AppendShowableName(std::string_view host_name, std::string& names);
+// The same, written to dest, which has room for host_name.size() bytes (where
+// a listing keeps all its names in one block): the bytes written, or nothing
+// when the name cannot be shown.
+std::optional<std::size_t> TurnIntoShowableName(std::string_view host_name, char* dest);
 
 }  // namespace filedesk

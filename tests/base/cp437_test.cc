@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -93,14 +94,18 @@ std::string Bytes(std::initializer_list<int> bytes) {
   return s;
 }
 
-// What AppendUtf8AsCp437 leaves after text already there, as the reference
-// would: the turn appended, or the text untouched when the name is refused.
+// What TurnIntoCp437 writes, as the reference turns the name, into room of
+// exactly the name's size (so that a write past it is the sanitizer's to see).
 void ExpectTurnLikeReference(std::string_view name) {
   const std::optional<std::string> expected = ReferenceTurn(name);
-  std::string out = "kept";
-  const bool turned = AppendUtf8AsCp437(name, out);
-  ASSERT_EQ(turned, expected.has_value()) << ::testing::PrintToString(std::string(name));
-  ASSERT_EQ(out, "kept" + expected.value_or("")) << ::testing::PrintToString(std::string(name));
+  const std::unique_ptr<char[]> room = std::make_unique<char[]>(name.size());
+  const std::optional<std::size_t> turned = TurnIntoCp437(name, room.get());
+  ASSERT_EQ(turned.has_value(), expected.has_value())
+      << ::testing::PrintToString(std::string(name));
+  if (turned) {
+    ASSERT_EQ(std::string_view(room.get(), *turned), *expected)
+        << ::testing::PrintToString(std::string(name));
+  }
 }
 
 // Every sequence of one and two bytes, and every three-byte one from E0 up: the whole glyph set,

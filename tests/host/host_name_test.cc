@@ -60,15 +60,11 @@ TEST(ShowableName, ControlBytesAndBackslashesAreRefusedAnywhere) {
   }
 }
 
-TEST(ShowableName, ATrailingBlankIsRefusedAndAppendKeepsTheNamesBefore) {
+TEST(ShowableName, ATrailingBlankIsRefused) {
   EXPECT_EQ(ShowableName("name "), std::nullopt);
   EXPECT_EQ(ShowableName("\xC3\x87 "), std::nullopt);
-  std::string names = "first";
-  EXPECT_FALSE(AppendShowableName("caf\xC3\xA9 ", names));
-  EXPECT_FALSE(AppendShowableName("back\\slash.txt", names));
-  EXPECT_EQ(names, "first");
-  EXPECT_TRUE(AppendShowableName("caf\xC3\xA9", names));
-  EXPECT_EQ(names, "firstcaf\x82");
+  EXPECT_EQ(ShowableName("caf\xC3\xA9 "), std::nullopt);
+  EXPECT_EQ(ShowableName("caf\xC3\xA9"), "caf\x82");
 }
 
 }  // namespace
