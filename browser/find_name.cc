@@ -27,9 +27,15 @@ constexpr int kMissColour = kLightRed;      // no name holds the text
 constexpr std::uint8_t kPathSeparator = '\\';
 constexpr std::uint8_t kLastNameByte = 254;
 
+// Folds text from byte `from` on, where it stands.
+void FoldFrom(std::string& text, std::size_t from) {
+  for (std::size_t i = from; i < text.size(); ++i)
+    text[i] = static_cast<char>(kCp437FoldCase[static_cast<std::uint8_t>(text[i])]);
+}
+
 std::string Folded(std::string_view text) {
   std::string folded(text);
-  for (char& c : folded) c = static_cast<char>(kCp437FoldCase[static_cast<std::uint8_t>(c)]);
+  FoldFrom(folded, 0);
   return folded;
 }
 
@@ -48,7 +54,9 @@ class FoldedNames {
     for (int e = 1; e < table.EntryEnd(); ++e) {
       starts_.push_back(static_cast<std::uint32_t>(block_.size()));
       block_ += '\0';
-      block_ += Folded(table.Name(e));
+      const std::size_t name_at = block_.size();
+      block_ += table.Name(e);
+      FoldFrom(block_, name_at);  // in the block: no string made per name
     }
   }
 
